@@ -1,0 +1,68 @@
+# Settings every build shares, and the helper that declares a library of the program's own code.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+
+set(KOLBEX_WARNINGS -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+
+# The program itself, as it goes into the stub: no run-time library, no exceptions, no RTTI.
+set(KOLBEX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -fno-threadsafe-statics -fno-stack-protector -fno-ident)
+
+set(KOLBEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+# kolbex_add_library(name SOURCES ... LIBS ...) makes the static library `name` and, on the host,
+# its twin `name_san` built with AddressSanitizer and UndefinedBehaviorSanitizer, so that every
+# unit test can run both ways.
+function(kolbex_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
+    target_compile_options(${name} PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    if(KOLBEX_TARGET STREQUAL "host")
+        add_library(${name}_san STATIC ${ARG_SOURCES})
+        target_include_directories(${name}_san PUBLIC ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
+        target_compile_options(${name}_san PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS}
+            ${KOLBEX_SAN_FLAGS})
+        target_link_options(${name}_san PUBLIC ${KOLBEX_SAN_FLAGS})
+        set(san_libs)
+        foreach(lib ${ARG_LIBS})
+            if(TARGET ${lib}_san)
+                list(APPEND san_libs ${lib}_san)
+            else()
+                list(APPEND san_libs ${lib})
+            endif()
+        endforeach()
+        target_link_libraries(${name}_san PUBLIC ${san_libs})
+    endif()
+endfunction()
+
+# kolbex_add_unit_test(name SOURCES ... LIBS ...) makes a GoogleTest program twice, plain and under
+# the sanitizers, and registers both with CTest.
+function(kolbex_add_unit_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    foreach(variant "" "_san")
+        set(target ${name}${variant})
+        add_executable(${target} ${ARG_SOURCES})
+        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
+        target_compile_options(${target} PRIVATE ${KOLBEX_WARNINGS})
+        set(libs)
+        foreach(lib ${ARG_LIBS})
+            if(variant STREQUAL "_san" AND TARGET ${lib}_san)
+                list(APPEND libs ${lib}_san)
+            else()
+                list(APPEND libs ${lib})
+            endif()
+        endforeach()
+        target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
+        if(variant STREQUAL "_san")
+            target_compile_options(${target} PRIVATE ${KOLBEX_SAN_FLAGS})
+            target_link_options(${target} PRIVATE ${KOLBEX_SAN_FLAGS})
+        endif()
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES LABELS "unit${variant}")
+    endforeach()
+endfunction()

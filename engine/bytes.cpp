@@ -1,0 +1,30 @@
+#include "engine/bytes.h"
+
+void* CopyBytes(void* destination, const void* source, uint32_t n) {
+    uint8_t* to = static_cast<uint8_t*>(destination);
+    const uint8_t* from = static_cast<const uint8_t*>(source);
+    while (n-- != 0) {
+        *to++ = *from++;
+    }
+    return destination;
+}
+
+int CompareBytes(const void* a, const void* b, uint32_t n) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    while (n-- != 0) {
+        if (*x++ != *y++) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void* FillBytes(void* destination, uint32_t value, uint32_t n) {
+    uint8_t* to = static_cast<uint8_t*>(destination);
+    const uint8_t byte = static_cast<uint8_t>(value);
+    while (n-- != 0) {
+        *to++ = byte;
+    }
+    return destination;
+}

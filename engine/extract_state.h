@@ -1,0 +1,26 @@
+// The archive and entry state of the engine, one record for the whole run.
+#pragma once
+
+#include "engine/records.h"
+#include "platform/win32.h"
+
+#include <cstdint>
+
+struct ExtractStateData {
+    char programPath[261]; // the program's own file, long form; named by every read error
+    char targetFolder[261];
+    char entryName[264];
+    char outputPath[264];
+    uint16_t currentDisk;
+    HFILE archiveFile; // file handles, 0 for none
+    HFILE outputFile;
+    int spanned;
+    int spanExe;
+    int overwriteNoPrompt;
+    int encrypted;
+    int dataDescriptor;
+    char* password; // a heap copy, or null
+    int fileCount;
+    LocalHeader localHeader;
+};
+extern ExtractStateData ExtractState;

@@ -1,0 +1,62 @@
+// Feeds arbitrary bytes to the decoder, as an entry's data and as a packed table in memory.
+// Whatever the input, decoding must end without touching memory outside the host's buffers; and
+// whenever zlib decodes the input as a whole stream, the decoder must agree byte for byte.
+#include "engine/failure.h"
+#include "inflate/inflate_codes.h"
+#include "inflate/inflate_stream.h"
+#include "platform/host/host_control.h"
+#include "tests/unit/inflate_test_host.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// zlib's view: the output when the input holds one complete stream that zlib accepts, else
+// nothing. zlib refuses distances before the stream's start, so its accepted streams never
+// depend on the window's earlier contents.
+bool InflateWithZlib(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) {
+        return false;
+    }
+    out.assign(1 << 22, 0);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    HostReset();
+    const int liveBefore = HostLiveAllocations();
+
+    const InflateTestRun file = InflateToFile(data, size);
+    std::vector<uint8_t> expected;
+    if (InflateWithZlib(data, size, expected)) {
+        if (file.result != INFLATE_OK || file.output != expected) {
+            std::abort();
+        }
+    }
+
+    // A memory target smaller than the output: the rest must be dropped, never written.
+    const size_t target = size == 0 ? 0 : data[0] * 8u;
+    const InflateTestRun memory = InflateToMemory(data, size, target);
+    if (memory.result != file.result) {
+        std::abort();
+    }
+    if (HostLiveAllocations() != liveBefore) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "inflate/inflate_codes.h"
+
+#include "engine/bytes.h"
+
+InflateStateData InflateState;
+
+const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
+                               0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
+                               0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+// Length codes 257 to 287; 286 and 287 have no meaning and become invalid slots.
+const uint16_t lengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
+                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint16_t lengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                  3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, HUFF_INVALID, HUFF_INVALID};
+const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint16_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+namespace {
+
+// The working copy of NeedBits inside the block loop. Answers 0 when the input has run dry for
+// longer than any valid stream can; the test costs nothing unless the hook answered 0.
+inline int TopUpBits(uint32_t n, uint32_t& bitBuffer, uint32_t& bitCount) {
+    while (bitCount < n) {
+        if (FetchByte(bitBuffer, bitCount) == 0 &&
+            InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+inline uint64_t Load8(const uint8_t* from) {
+    uint64_t word;
+    __builtin_memcpy(&word, from, 8);
+    return word;
+}
+
+inline void Store8(uint8_t* to, uint64_t word) { __builtin_memcpy(to, &word, 8); }
+
+inline uint32_t Load4(const uint8_t* from) {
+    uint32_t word;
+    __builtin_memcpy(&word, from, 4);
+    return word;
+}
+
+inline void Store4(uint8_t* to, uint32_t word) { __builtin_memcpy(to, &word, 4); }
+
+// Copies n bytes forward inside the window with the result of a byte-at-a-time copy, never
+// writing past to + n: the bytes beyond are history that later matches may still reach.
+inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
+    const intptr_t gap = to - from;
+    if (gap >= 8) {
+        // No 8-byte piece reads a byte that the same piece writes, and every byte that a piece
+        // reads from the target has been written before, as in the byte loop. The last piece
+        // may overlap the one before: it rewrites the same values.
+        if (n >= 8) {
+            uint8_t* const end = to + n;
+            do {
+                Store8(to, Load8(from));
+                to += 8;
+                from += 8;
+                n -= 8;
+            } while (n >= 8);
+            if (n != 0) {
+                Store8(end - 8, Load8(from + n - 8));
+            }
+            return;
+        }
+        if (n >= 4) {
+            // Source and target are apart by more than the whole copy.
+            const uint32_t head = Load4(from);
+            const uint32_t tail = Load4(from + n - 4);
+            Store4(to, head);
+            Store4(to + n - 4, tail);
+            return;
+        }
+    } else if (gap < 0) {
+        // The source lies after the target (it wrapped): each piece is read before it is written
+        // and before any later piece writes over it.
+        while (n >= 8) {
+            Store8(to, Load8(from));
+            to += 8;
+            from += 8;
+            n -= 8;
+        }
+    } else if (gap == 0) {
+        // 32768 back is the very place: every byte stays as it is.
+        return;
+    }
+    while (n != 0) {
+        *to++ = *from++;
+        --n;
+    }
+}
+
+} // namespace
+
+void FlushWindow(uint16_t count) {
+    const uint8_t* source = IoBuffers.window;
+    uint32_t left = count;
+    while (left != 0) {
+        uint32_t piece = IO_BLOCK_SIZE - IoBuffers.outputCount;
+        if (piece > left) {
+            piece = left;
+        }
+        // Bytes at or past the host's limit (the end of a target in memory) are dropped but still
+        // counted, so that the output blocks keep their boundaries.
+        uint8_t* next = IoBuffers.outputNext;
+        const uintptr_t limit = reinterpret_cast<uintptr_t>(IoBuffers.outputLimit);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(next);
+        uint32_t copied = 0;
+        if (limit > at) {
+            copied = limit - at < piece ? static_cast<uint32_t>(limit - at) : piece;
+            CopyBytes(next, source, copied);
+        }
+        IoBuffers.outputNext = next + copied;
+        IoBuffers.outputCount += piece;
+        if (IoBuffers.outputCount == IO_BLOCK_SIZE) {
+            FlushOutputBlock();
+        }
+        left -= piece;
+        source += piece;
+    }
+}
+
+int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, int literalBits,
+                 int distanceBits) {
+    // A code without symbols: any lookup in it is an invalid code.
+    if (literalTable == nullptr) {
+        return INFLATE_BAD_DATA;
+    }
+    const uint32_t literalMask = bitMasks[literalBits];
+    const uint32_t distanceMask = bitMasks[distanceBits];
+    const uint32_t literalNeed = static_cast<uint32_t>(literalBits);
+    const uint32_t distanceNeed = static_cast<uint32_t>(distanceBits);
+    uint8_t* const window = IoBuffers.window;
+    uint32_t bitBuffer = InflateState.bitBuffer;
+    uint32_t bitCount = InflateState.bitCount;
+    uint32_t windowPos = InflateState.windowPos;
+
+    for (;;) {
+        if (!TopUpBits(literalNeed, bitBuffer, bitCount)) {
+            return INFLATE_BAD_DATA;
+        }
+        const HuffEntry* entry = literalTable + (bitBuffer & literalMask);
+        uint32_t kind = entry->extra;
+        if (kind == HUFF_LITERAL) {
+            // Most codes are literals found at the first level.
+            bitBuffer >>= entry->bits;
+            bitCount -= entry->bits;
+            window[windowPos] = static_cast<uint8_t>(entry->base);
+            if (++windowPos == WINDOW_SIZE) {
+                FlushWindow(WINDOW_SIZE);
+                windowPos = 0;
+            }
+            continue;
+        }
+        while (kind > HUFF_LITERAL) {
+            if (kind == HUFF_INVALID) {
+                return INFLATE_BAD_DATA;
+            }
+            bitBuffer >>= entry->bits;
+            bitCount -= entry->bits;
+            const uint32_t e = kind - HUFF_LINK_BASE;
+            if (!TopUpBits(e, bitBuffer, bitCount)) {
+                return INFLATE_BAD_DATA;
+            }
+            entry = entry->next + (bitBuffer & bitMasks[e]);
+            kind = entry->extra;
+        }
+        bitBuffer >>= entry->bits;
+        bitCount -= entry->bits;
+
+        if (kind == HUFF_LITERAL) {
+            window[windowPos] = static_cast<uint8_t>(entry->base);
+            if (++windowPos == WINDOW_SIZE) {
+                FlushWindow(WINDOW_SIZE);
+                windowPos = 0;
+            }
+            continue;
+        }
+        if (kind == HUFF_END_BLOCK) {
+            InflateState.bitBuffer = bitBuffer;
+            InflateState.bitCount = static_cast<uint16_t>(bitCount);
+            InflateState.windowPos = static_cast<uint16_t>(windowPos);
+            return INFLATE_OK;
+        }
+
+        if (!TopUpBits(kind, bitBuffer, bitCount)) {
+            return INFLATE_BAD_DATA;
+        }
+        uint32_t length = entry->base + (bitBuffer & bitMasks[kind]);
+        bitBuffer >>= kind;
+        bitCount -= kind;
+
+        // All distance lengths 0 is right for a block of literals only; a length code then has
+        // nothing to pair with.
+        if (distanceTable == nullptr) {
+            return INFLATE_BAD_DATA;
+        }
+        if (!TopUpBits(distanceNeed, bitBuffer, bitCount)) {
+            return INFLATE_BAD_DATA;
+        }
+        entry = distanceTable + (bitBuffer & distanceMask);
+        kind = entry->extra;
+        while (kind > HUFF_LITERAL) {
+            if (kind == HUFF_INVALID) {
+                return INFLATE_BAD_DATA;
+            }
+            bitBuffer >>= entry->bits;
+            bitCount -= entry->bits;
+            const uint32_t e = kind - HUFF_LINK_BASE;
+            if (!TopUpBits(e, bitBuffer, bitCount)) {
+                return INFLATE_BAD_DATA;
+            }
+            entry = entry->next + (bitBuffer & bitMasks[e]);
+            kind = entry->extra;
+        }
+        bitBuffer >>= entry->bits;
+        bitCount -= entry->bits;
+        if (!TopUpBits(kind, bitBuffer, bitCount)) {
+            return INFLATE_BAD_DATA;
+        }
+        const uint32_t distance = entry->base + (bitBuffer & bitMasks[kind]);
+        bitBuffer >>= kind;
+        bitCount -= kind;
+
+        // Pieces end where the source or the target reaches the window's end, so that neither
+        // index wraps inside a piece. A distance of 32768 copies every byte onto itself.
+        uint32_t source = (windowPos - distance) & WINDOW_MASK;
+        do {
+            const uint32_t farther = source > windowPos ? source : windowPos;
+            uint32_t piece = WINDOW_SIZE - farther;
+            if (piece > length) {
+                piece = length;
+            }
+            CopyMatch(window + windowPos, window + source, piece);
+            windowPos += piece;
+            source = (source + piece) & WINDOW_MASK;
+            length -= piece;
+            if (windowPos == WINDOW_SIZE) {
+                FlushWindow(WINDOW_SIZE);
+                windowPos = 0;
+            }
+        } while (length != 0);
+    }
+}
+
+int InflateFixed() {
+    uint16_t lengths[HUFF_MAX_SYMBOLS];
+    uint32_t s = 0;
+    for (; s < 144; ++s) {
+        lengths[s] = 8;
+    }
+    for (; s < 256; ++s) {
+        lengths[s] = 9;
+    }
+    for (; s < 280; ++s) {
+        lengths[s] = 7;
+    }
+    for (; s < 288; ++s) {
+        lengths[s] = 8;
+    }
+    HuffEntry* literalTable = nullptr;
+    int literalBits = 7;
+    BuildHuffTable(lengths, 288, 257, lengthBase, lengthExtra, &literalTable, &literalBits);
+
+    // 30 codes of the 32 five-bit patterns: always incomplete, and the two left over (distance
+    // codes 30 and 31) are invalid slots.
+    for (s = 0; s < 30; ++s) {
+        lengths[s] = 5;
+    }
+    HuffEntry* distanceTable = nullptr;
+    int distanceBits = 5;
+    BuildHuffTable(lengths, 30, 0, distanceBase, distanceExtra, &distanceTable, &distanceBits);
+
+    const int result = InflateCodes(literalTable, distanceTable, literalBits, distanceBits);
+    FreeHuffTable(literalTable);
+    FreeHuffTable(distanceTable);
+    return result == INFLATE_BAD_DATA ? INFLATE_BAD_DATA : INFLATE_OK;
+}

@@ -1,0 +1,82 @@
+#include "inflate/inflate_stream.h"
+
+#include "inflate/inflate_codes.h"
+#include "inflate/inflate_dynamic.h"
+
+int InflateStream() {
+    // Tables of a stream that a failure report unwound are not needed by anyone any more.
+    ReleaseHuffTables();
+    InflateState.windowPos = 0;
+    InflateState.bitCount = 0;
+    InflateState.bitBuffer = 0;
+    InflateState.emptyFetches = 0;
+
+    int last = 0;
+    do {
+        const int result = InflateBlock(&last);
+        if (result != INFLATE_OK) {
+            return result;
+        }
+        // A block that ran on past the end of the input decoded bits that were never there.
+        if (InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
+            return INFLATE_BAD_DATA;
+        }
+    } while (!last);
+
+    FlushWindow(InflateState.windowPos);
+    return INFLATE_OK;
+}
+
+int InflateBlock(int* last) {
+    NeedBits(1);
+    *last = static_cast<int>(InflateState.bitBuffer & 1);
+    DropBits(1);
+    NeedBits(2);
+    const uint32_t type = InflateState.bitBuffer & 3;
+    DropBits(2);
+    switch (type) {
+    case 0:
+        return InflateStored();
+    case 1:
+        return InflateFixed();
+    case 2:
+        return InflateDynamic();
+    default:
+        return INFLATE_BAD_FORMAT;
+    }
+}
+
+int InflateStored() {
+    DropBits(InflateState.bitCount & 7u);
+    NeedBits(16);
+    const uint32_t length = InflateState.bitBuffer & 0xFFFF;
+    DropBits(16);
+    NeedBits(16);
+    const uint32_t check = InflateState.bitBuffer & 0xFFFF;
+    if (length != (check ^ 0xFFFF)) {
+        return INFLATE_BAD_DATA;
+    }
+    DropBits(16);
+
+    uint8_t* const window = IoBuffers.window;
+    uint32_t bitBuffer = InflateState.bitBuffer;
+    uint32_t bitCount = InflateState.bitCount;
+    uint32_t windowPos = InflateState.windowPos;
+    for (uint32_t n = length; n != 0; --n) {
+        if (bitCount < 8 && FetchByte(bitBuffer, bitCount) == 0 &&
+            InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
+            return INFLATE_BAD_DATA;
+        }
+        window[windowPos] = static_cast<uint8_t>(bitBuffer);
+        bitBuffer >>= 8;
+        bitCount -= 8;
+        if (++windowPos == WINDOW_SIZE) {
+            FlushWindow(WINDOW_SIZE);
+            windowPos = 0;
+        }
+    }
+    InflateState.bitBuffer = bitBuffer;
+    InflateState.bitCount = static_cast<uint16_t>(bitCount);
+    InflateState.windowPos = static_cast<uint16_t>(windowPos);
+    return INFLATE_OK;
+}

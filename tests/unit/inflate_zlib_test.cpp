@@ -1,0 +1,179 @@
+// The decoder against zlib's own raw deflate on varied data and every kind of block.
+#include "inflate/inflate_stream.h"
+
+#include "inflate/inflate_codes.h"
+#include "platform/host/host_control.h"
+#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_zlib_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const DataKind kKinds[] = {DATA_TEXT, DATA_BINARY, DATA_RANDOM, DATA_RUNS};
+
+class InflateZlib : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostReset();
+        ResetInflateTestHost();
+        liveBefore = HostLiveAllocations();
+    }
+    void TearDown() override { EXPECT_EQ(HostLiveAllocations(), liveBefore); }
+
+    // Decodes as an entry is written; the streams of one test run one after another over the
+    // same window, as the entries of an archive do.
+    void ExpectRoundTrip(const Bytes& data, const DeflateSettings& settings) {
+        const Bytes stream = CompressRaw(data, settings);
+        const InflateTestRun run = InflateToFile(stream);
+        ASSERT_EQ(run.result, INFLATE_OK);
+        ASSERT_TRUE(run.output == data) << "output differs";
+        // Look-ahead past the last byte: never more than two fetches come back empty.
+        EXPECT_LE(run.emptyAnswers, static_cast<int>(INFLATE_EMPTY_FETCH_LIMIT));
+        mostEmptyAnswers = std::max(mostEmptyAnswers, run.emptyAnswers);
+    }
+    int liveBefore = 0;
+    int mostEmptyAnswers = 0;
+};
+
+std::string Describe(DataKind kind, size_t size, const DeflateSettings& s) {
+    return std::string(DataKindName(kind)) + " size " + std::to_string(size) + " level " +
+           std::to_string(s.level) + " strategy " + std::to_string(s.strategy) + " window " +
+           std::to_string(s.windowBits) + " memLevel " + std::to_string(s.memLevel) +
+           " flush " + std::to_string(s.flushMode) + "/" + std::to_string(s.flushEvery);
+}
+
+} // namespace
+
+TEST_F(InflateZlib, EveryLevelAndStrategy) {
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (DataKind kind : kKinds) {
+        for (size_t size : {1500u, 70000u}) {
+            const Bytes data = MakeData(kind, size, static_cast<uint32_t>(size));
+            for (int level = 0; level <= 9; ++level) {
+                for (int strategy : strategies) {
+                    DeflateSettings s;
+                    s.level = level;
+                    s.strategy = strategy;
+                    SCOPED_TRACE(Describe(kind, size, s));
+                    ExpectRoundTrip(data, s);
+                }
+            }
+        }
+    }
+    // Some streams of the lot end with their look-ahead reaching past their last byte.
+    EXPECT_GE(mostEmptyAnswers, 1);
+}
+
+TEST_F(InflateZlib, WindowSizesAndMemoryLevels) {
+    for (DataKind kind : {DATA_TEXT, DATA_BINARY}) {
+        const Bytes data = MakeData(kind, 100000, 5);
+        for (int windowBits = 9; windowBits <= 15; ++windowBits) {
+            for (int memLevel : {1, 5, 9}) {
+                DeflateSettings s;
+                s.level = 9;
+                s.windowBits = windowBits;
+                s.memLevel = memLevel;
+                SCOPED_TRACE(Describe(kind, data.size(), s));
+                ExpectRoundTrip(data, s);
+            }
+        }
+    }
+}
+
+TEST_F(InflateZlib, SizesAroundTheWindowAndTheBlocks) {
+    for (DataKind kind : kKinds) {
+        for (size_t size :
+             {0u, 1u, 2u, 2048u, 32767u, 32768u, 32769u, 65535u, 65536u, 65537u, 300000u}) {
+            DeflateSettings s;
+            SCOPED_TRACE(Describe(kind, size, s));
+            ExpectRoundTrip(MakeData(kind, size, 9), s);
+        }
+    }
+}
+
+TEST_F(InflateZlib, FlushesMidStreamMakeEmptyAndUnalignedBlocks) {
+    // A sync flush ends with an empty stored block; a partial flush with an empty fixed block;
+    // a full flush also forgets the history.
+    for (int mode : {Z_SYNC_FLUSH, Z_PARTIAL_FLUSH, Z_FULL_FLUSH, Z_BLOCK}) {
+        for (int every : {1, 7, 1000}) {
+            DeflateSettings s;
+            s.flushMode = mode;
+            s.flushEvery = every;
+            const Bytes data = MakeData(DATA_TEXT, every == 1 ? 3000 : 50000, 11);
+            SCOPED_TRACE(Describe(DATA_TEXT, data.size(), s));
+            ExpectRoundTrip(data, s);
+        }
+    }
+}
+
+TEST_F(InflateZlib, TheWindowCarriesOverFromStreamToStream) {
+    // Each stream is made with the window that the streams before it leave behind as its
+    // dictionary: a stream starts at window position 0, so 32768 bytes back is position 0.
+    Bytes window(WINDOW_SIZE, 0);
+    Bytes previous;
+    for (uint32_t stream = 0; stream < 4; ++stream) {
+        Bytes data = MakeData(DATA_TEXT, 20000 + 7000 * stream, 40 + stream);
+        if (!previous.empty()) {
+            data.insert(data.begin() + 100, previous.begin(), previous.begin() + 3000);
+        }
+        DeflateSettings s;
+        s.level = 9;
+        s.dictionary = &window;
+        SCOPED_TRACE(stream);
+        ExpectRoundTrip(data, s);
+        for (size_t i = 0; i < data.size(); ++i) {
+            window[i % WINDOW_SIZE] = data[i];
+        }
+        previous = data;
+    }
+}
+
+TEST_F(InflateZlib, MemoryTargetsTakeWhatFitsAndNothingMore) {
+    const Bytes data = MakeData(DATA_TEXT, 9000, 3);
+    const Bytes stream = CompressRaw(data);
+    for (size_t target : {0u, 1u, 2047u, 2048u, 2049u, 8999u, 9000u, 9100u}) {
+        SCOPED_TRACE(target);
+        const InflateTestRun run = InflateToMemory(stream.data(), stream.size(), target);
+        EXPECT_EQ(run.result, INFLATE_OK);
+        const size_t fits = std::min(target, data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + fits, run.output.begin()));
+        EXPECT_TRUE(std::all_of(run.output.begin() + fits, run.output.end(),
+                                [](uint8_t b) { return b == 0; }));
+        // Blocks keep their boundaries whatever the target holds.
+        EXPECT_EQ(run.flushCalls, static_cast<int>(data.size() / IO_BLOCK_SIZE));
+    }
+}
+
+TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
+    for (DataKind kind : kKinds) {
+        for (int level : {0, 1, 6}) {
+            DeflateSettings s;
+            s.level = level;
+            const Bytes data = MakeData(kind, 3000, 21);
+            const Bytes stream = CompressRaw(data, s);
+            SCOPED_TRACE(Describe(kind, data.size(), s));
+            for (size_t cut = 0; cut < stream.size(); ++cut) {
+                const InflateTestRun run = InflateToFile(stream.data(), cut);
+                // Bits made up past the end can complete a stream only within the look-ahead
+                // that a valid stream may use.
+                if (run.result == INFLATE_OK) {
+                    EXPECT_LE(run.emptyAnswers, static_cast<int>(INFLATE_EMPTY_FETCH_LIMIT))
+                        << "cut at " << cut;
+                }
+            }
+            Lcg rng{static_cast<uint32_t>(level + 1)};
+            for (int trial = 0; trial < 300; ++trial) {
+                Bytes damaged = stream;
+                for (int flips = 0; flips < 1 + trial % 4; ++flips) {
+                    damaged[rng.Next() % damaged.size()] ^= static_cast<uint8_t>(1 << (rng.Next() % 8));
+                }
+                InflateToFile(damaged);
+                InflateToMemory(damaged.data(), damaged.size(), data.size());
+            }
+        }
+    }
+}

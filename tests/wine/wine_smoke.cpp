@@ -1,0 +1,59 @@
+// Runs the engine's failure report and abort question on the real platform, where the box is a
+// real modal loop and the jump back crosses it, and tells on standard output (and in the exit
+// code) what came back:
+//   wine_smoke fail   report a failure inside an armed recovery point; prints "resumed <code>"
+//   wine_smoke ask    ask the abort question; prints "answer <0|1>"
+#include "engine/failure.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kFailureText[] = "Unsupported compression method";
+const char kQuestionText[] = "Abort unzip operation?";
+
+RecoveryPoint SmokePoint;
+
+// The failure comes from a frame of its own, so that resuming has frames to abandon.
+__attribute__((noinline)) void ReportFailure(const char* text) {
+    FailWithMessage(text);
+}
+
+int RunFailure() {
+    ARM_RECOVERY_POINT(SmokePoint);
+    if (SmokePoint.code == 0) {
+        ReportFailure(kFailureText);
+        std::printf("not resumed\n");
+        return 100;
+    }
+    DisarmRecoveryPoint(&SmokePoint);
+    std::printf("resumed %d\n", SmokePoint.code);
+    return SmokePoint.code;
+}
+
+int RunQuestion() {
+    int answer = AskOkCancel(kQuestionText);
+    std::printf("answer %d\n", answer);
+    return answer;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Plain line feeds, so that the test scripts read the lines as written.
+    _setmode(_fileno(stdout), _O_BINARY);
+    int result = 64;
+    if (argc == 2 && std::strcmp(argv[1], "fail") == 0) {
+        result = RunFailure();
+    } else if (argc == 2 && std::strcmp(argv[1], "ask") == 0) {
+        result = RunQuestion();
+    } else {
+        std::fprintf(stderr, "usage: wine_smoke fail|ask\n");
+    }
+    std::fflush(stdout);
+    return result;
+}
