@@ -39,5 +39,6 @@ set(KOLBEX_STUB64_DIR ${PROJECT_BINARY_DIR}/stub64)
 set(KOLBEX_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
 
 # Tests that run what the sub-builds made are declared by the folders that own them.
-include(${PROJECT_SOURCE_DIR}/tests/wine/register.cmake OPTIONAL)
-include(${PROJECT_SOURCE_DIR}/fuzz/register.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/tests/stub/register.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/wine/register.cmake)
+include(${PROJECT_SOURCE_DIR}/fuzz/register.cmake)

@@ -24,13 +24,13 @@ bool InflateWithZlib(const uint8_t* data, size_t size, std::vector<uint8_t>& out
     if (inflateInit2(&z, -15) != Z_OK) {
         return false;
     }
-    out.assign(1 << 22, 0);
+    static std::vector<uint8_t> room(1 << 21);
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = room.data();
+    z.avail_out = static_cast<uInt>(room.size());
     const int result = inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    out.assign(room.data(), room.data() + z.total_out);
     inflateEnd(&z);
     return result == Z_STREAM_END;
 }

@@ -163,8 +163,7 @@ int BuildHuffTable(const uint16_t* lengths, uint32_t count, uint32_t simpleCount
                 levelSize[level] = 1u << j;
                 if (level > 0) {
                     levelPrefix[level] = code & ((1u << w) - 1);
-                    HuffEntry& link =
-                        levelTable[level - 1][(code >> (w - l)) & ((1u << l) - 1)];
+                    HuffEntry& link = levelTable[level - 1][(code >> (w - l)) & ((1u << l) - 1)];
                     link.extra = static_cast<uint8_t>(HUFF_LINK_BASE + j);
                     link.bits = static_cast<uint8_t>(l);
                     link.next = slots;

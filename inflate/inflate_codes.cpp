@@ -9,12 +9,14 @@ const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
                                0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 // Length codes 257 to 287; 286 and 287 have no meaning and become invalid slots.
-const uint16_t lengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
-                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const uint16_t lengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                  3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, HUFF_INVALID, HUFF_INVALID};
-const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+const uint16_t lengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
+                                 17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
+                                 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint16_t lengthExtra[31] = {0,           0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2,           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, HUFF_INVALID,
+                                  HUFF_INVALID};
+const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint16_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -39,7 +41,9 @@ inline uint64_t Load8(const uint8_t* from) {
     return word;
 }
 
-inline void Store8(uint8_t* to, uint64_t word) { __builtin_memcpy(to, &word, 8); }
+inline void Store8(uint8_t* to, uint64_t word) {
+    __builtin_memcpy(to, &word, 8);
+}
 
 inline uint32_t Load4(const uint8_t* from) {
     uint32_t word;
@@ -47,7 +51,9 @@ inline uint32_t Load4(const uint8_t* from) {
     return word;
 }
 
-inline void Store4(uint8_t* to, uint32_t word) { __builtin_memcpy(to, &word, 4); }
+inline void Store4(uint8_t* to, uint32_t word) {
+    __builtin_memcpy(to, &word, 4);
+}
 
 // Copies n bytes forward inside the window with the result of a byte-at-a-time copy, never
 // writing past to + n: the bytes beyond are history that later matches may still reach.

@@ -23,7 +23,7 @@ struct InflateStateData {
     uint16_t fetchedByte; // the byte NextInputByte last delivered; the destination of every fetch
     uint32_t bitBuffer;   // next bit of the stream in bit 0; zeros above bitCount
     uint16_t bitCount;
-    uint16_t windowPos; // where the next decoded byte goes
+    uint16_t windowPos;    // where the next decoded byte goes
     uint32_t emptyFetches; // fetches of this stream that the input hook answered with 0
 };
 extern InflateStateData InflateState;

@@ -79,8 +79,7 @@ void ExpectEveryPatternDecodes(const std::vector<uint16_t>& lengths, uint32_t si
         int symbol = -1;
         for (size_t s = 0; s < lengths.size(); ++s) {
             const int length = lengths[s];
-            if (length != 0 &&
-                (pattern & ((1u << length) - 1)) == Reversed(codes[s], length)) {
+            if (length != 0 && (pattern & ((1u << length) - 1)) == Reversed(codes[s], length)) {
                 symbol = static_cast<int>(s);
             }
         }
@@ -134,10 +133,10 @@ std::vector<ShapeCase> ShapeCases() {
          5},
         {"eight codes of three bits", Repeat(3, 8), 8, nullptr, nullptr, 1, INFLATE_OK, 3, 1, 9},
         {"lengths 1 2 3 4 4", {1, 2, 3, 4, 4}, 5, nullptr, nullptr, 2, INFLATE_OK, 2, 2, 10},
-        {"fixed literal/length", FixedLiteralLengths(), 257, lengthBase, lengthExtra, 7,
-         INFLATE_OK, 7, 105, 497},
-        {"fixed distance", Repeat(5, 30), 0, distanceBase, distanceExtra, 5, INFLATE_BAD_DATA, 5,
-         1, 33},
+        {"fixed literal/length", FixedLiteralLengths(), 257, lengthBase, lengthExtra, 7, INFLATE_OK,
+         7, 105, 497},
+        {"fixed distance", Repeat(5, 30), 0, distanceBase, distanceExtra, 5, INFLATE_BAD_DATA, 5, 1,
+         33},
         {"three levels", threeLevels, 0, distanceBase, distanceExtra, 6, INFLATE_OK, 6, 3,
          65 + 65 + 9},
     };
@@ -162,9 +161,8 @@ TEST_F(HuffTable, BuildsTheShapesAndResultsOfEachKindOfCode) {
         const int allocationsBefore = HostAllocationCount();
         HuffEntry* table = nullptr;
         int bits = c.wantedBits;
-        const int result =
-            BuildHuffTable(c.lengths.data(), static_cast<uint32_t>(c.lengths.size()),
-                           c.simpleCount, c.bases, c.extras, &table, &bits);
+        const int result = BuildHuffTable(c.lengths.data(), static_cast<uint32_t>(c.lengths.size()),
+                                          c.simpleCount, c.bases, c.extras, &table, &bits);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(bits, c.lookupBits);
         EXPECT_EQ(HostAllocationCount() - allocationsBefore, c.allocations);

@@ -8,3 +8,7 @@ kolbex_add_unit_test(inflate_test
         inflate_zlib_test.cpp
         inflate_test_host.cpp
     LIBS kolbex_inflate kolbex_base ZLIB::ZLIB)
+foreach(variant "" "_san")
+    target_compile_definitions(inflate_test${variant} PRIVATE
+        KOLBEX_INFLATE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/inflate")
+endforeach()

@@ -84,8 +84,12 @@ TEST_F(InflateCodesTest, OutOfMemoryForAnyTableReportsAndLeavesNoTableBehind) {
         const Bytes* stream;
         int nth;
     };
-    const Case cases[] = {{&fixed, 1},   {&fixed, 105},   {&fixed, 106},
-                          {&dynamic, 1}, {&dynamic, 2},   {&dynamic, 3},
+    const Case cases[] = {{&fixed, 1},
+                          {&fixed, 105},
+                          {&fixed, 106},
+                          {&dynamic, 1},
+                          {&dynamic, 2},
+                          {&dynamic, 3},
                           {&dynamic, dynamicAllocations}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nth);

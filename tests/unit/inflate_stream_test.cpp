@@ -115,8 +115,8 @@ TEST_F(InflateStreamTest, AFailedBlockKeepsTheBytesStillInTheWindow) {
 // Hand-made fixed blocks for the copies at the edges of the window.
 TEST_F(InflateStreamTest, MatchesAtTheEdgesOfTheWindow) {
     struct Step {
-        int literal;  // a literal, or -1
-        int length;   // a match, with distance
+        int literal; // a literal, or -1
+        int length;  // a match, with distance
         int distance;
     };
     struct MatchCase {
@@ -126,7 +126,8 @@ TEST_F(InflateStreamTest, MatchesAtTheEdgesOfTheWindow) {
     };
     const MatchCase cases[] = {
         {"258 at distance 1 repeats the byte before", 0, {{'z', 0, 0}, {-1, 258, 1}}},
-        {"overlapping copy repeats the last 3 bytes", 0,
+        {"overlapping copy repeats the last 3 bytes",
+         0,
          {{'a', 0, 0}, {'b', 0, 0}, {'c', 0, 0}, {-1, 10, 3}}},
         {"literal at position 32767 fills the window", 32767, {{'q', 0, 0}, {'r', 0, 0}}},
         {"target passes the window's end", 32760, {{-1, 20, 100}}},

@@ -68,7 +68,9 @@ inline void PutFixedSymbol(BitWriter& w, int symbol) {
     }
 }
 
-inline void PutFixedDistance(BitWriter& w, int code) { w.PutCode(static_cast<uint32_t>(code), 5); }
+inline void PutFixedDistance(BitWriter& w, int code) {
+    w.PutCode(static_cast<uint32_t>(code), 5);
+}
 
 // A match in a fixed block for the few lengths and distances the tests use.
 inline void PutFixedMatch(BitWriter& w, int length, int distance) {
@@ -133,7 +135,9 @@ inline std::vector<int> AllCodeLengthSymbols() {
     return lengths;
 }
 
-inline int ExtraBitsOf(int symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : 7; }
+inline int ExtraBitsOf(int symbol) {
+    return symbol == 16 ? 2 : symbol == 17 ? 3 : 7;
+}
 
 // A dynamic block's header: the three counts as given (so that they may be out of range), the
 // code-length code's lengths (by symbol, the first codeLengthCount of them in header order), and

@@ -34,9 +34,9 @@ struct Lcg {
 
 inline Bytes MakeData(DataKind kind, size_t size, uint32_t seed = 1) {
     static const char* const kWords[] = {
-        "the",     "window",  "block",   "stream", "of",   "and",        "archive", "a",
-        "decoder", "to",      "Huffman", "code",   "is",   "extraction", "length",  "in",
-        "folder",  "file",    "disk",    "bytes",  "with", "distance",   "literal", "table"};
+        "the",     "window", "block",   "stream", "of",   "and",        "archive", "a",
+        "decoder", "to",     "Huffman", "code",   "is",   "extraction", "length",  "in",
+        "folder",  "file",   "disk",    "bytes",  "with", "distance",   "literal", "table"};
     Lcg rng{seed};
     Bytes data;
     data.reserve(size + 64);
@@ -106,8 +106,8 @@ inline Bytes CompressRaw(const Bytes& data, const DeflateSettings& settings = {}
     s.next_out = out.data();
     s.avail_out = static_cast<uInt>(out.size());
     size_t taken = 0;
-    const size_t piece = settings.flushEvery > 0 ? static_cast<size_t>(settings.flushEvery)
-                                                 : data.size();
+    const size_t piece =
+        settings.flushEvery > 0 ? static_cast<size_t>(settings.flushEvery) : data.size();
     do {
         const size_t n = data.size() - taken < piece ? data.size() - taken : piece;
         s.next_in = const_cast<Bytef*>(data.data() + taken);
@@ -122,4 +122,21 @@ inline Bytes CompressRaw(const Bytes& data, const DeflateSettings& settings = {}
     out.resize(s.total_out);
     deflateEnd(&s);
     return out;
+}
+
+// zlib's raw inflate of a whole stream; false when zlib does not accept it.
+inline bool InflateReference(const Bytes& stream, Bytes& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) {
+        std::abort();
+    }
+    out.assign(stream.size() * 1100 + 1024, 0);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
 }

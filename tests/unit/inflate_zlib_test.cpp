@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -42,8 +45,8 @@ class InflateZlib : public ::testing::Test {
 std::string Describe(DataKind kind, size_t size, const DeflateSettings& s) {
     return std::string(DataKindName(kind)) + " size " + std::to_string(size) + " level " +
            std::to_string(s.level) + " strategy " + std::to_string(s.strategy) + " window " +
-           std::to_string(s.windowBits) + " memLevel " + std::to_string(s.memLevel) +
-           " flush " + std::to_string(s.flushMode) + "/" + std::to_string(s.flushEvery);
+           std::to_string(s.windowBits) + " memLevel " + std::to_string(s.memLevel) + " flush " +
+           std::to_string(s.flushMode) + "/" + std::to_string(s.flushEvery);
 }
 
 } // namespace
@@ -169,11 +172,32 @@ TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
             for (int trial = 0; trial < 300; ++trial) {
                 Bytes damaged = stream;
                 for (int flips = 0; flips < 1 + trial % 4; ++flips) {
-                    damaged[rng.Next() % damaged.size()] ^= static_cast<uint8_t>(1 << (rng.Next() % 8));
+                    damaged[rng.Next() % damaged.size()] ^=
+                        static_cast<uint8_t>(1 << (rng.Next() % 8));
                 }
                 InflateToFile(damaged);
                 InflateToMemory(damaged.data(), damaged.size(), data.size());
             }
         }
     }
+}
+
+// The fuzzer's seeds, and every input with which it ever found a fault.
+TEST_F(InflateZlib, FixturesDecodeAsZlibDecodesThem) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KOLBEX_INFLATE_FIXTURES)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const InflateTestRun run = InflateToFile(stream);
+        const InflateTestRun memory = InflateToMemory(stream.data(), stream.size(), 1000);
+        EXPECT_EQ(memory.result, run.result);
+        Bytes expected;
+        if (InflateReference(stream, expected)) {
+            EXPECT_EQ(run.result, INFLATE_OK);
+            EXPECT_TRUE(run.output == expected);
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

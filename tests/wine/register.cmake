@@ -21,4 +21,3 @@ endfunction()
 kolbex_add_wine_test(failure_box)
 kolbex_add_wine_test(ask_ok_cancel)
 
-include(${CMAKE_CURRENT_LIST_DIR}/../stub/register.cmake)
