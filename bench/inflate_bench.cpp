@@ -93,10 +93,12 @@ void DecodeWithZlib(benchmark::State& state, const Sample* sample) {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions, the median stands for the sample.
         for (const Run& run : runs) {
             const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end()) {
-                speeds[run.benchmark_name()] = found->second.value;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (found != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
+                speeds[run.run_name.str()] = found->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -3,6 +3,16 @@
 void* CopyBytes(void* destination, const void* source, uint32_t n) {
     uint8_t* to = static_cast<uint8_t*>(destination);
     const uint8_t* from = static_cast<const uint8_t*>(source);
+    // Whole words first. The regions never overlap, so the bytes that arrive are those of a copy
+    // one byte at a time; the window's output goes through here in 2048-byte pieces.
+    const uint32_t wordSize = sizeof(uintptr_t);
+    for (; n >= wordSize; n -= wordSize) {
+        uintptr_t word;
+        __builtin_memcpy(&word, from, wordSize);
+        __builtin_memcpy(to, &word, wordSize);
+        to += wordSize;
+        from += wordSize;
+    }
     while (n-- != 0) {
         *to++ = *from++;
     }

@@ -44,7 +44,9 @@ void FailWithMessage(const char* text) {
     JumpToRecoveryPoint(JUMP_ABORT);
 }
 
-void FailHeaderCorrupt() { FailWithMessage(kHeaderCorruptText); }
+void FailHeaderCorrupt() {
+    FailWithMessage(kHeaderCorruptText);
+}
 
 void FailRead(int code) {
     char step[16];
@@ -55,10 +57,14 @@ void FailRead(int code) {
     FailWithMessage(buffer);
 }
 
-void AbortRun() { JumpToRecoveryPoint(JUMP_ABORT); }
+void AbortRun() {
+    JumpToRecoveryPoint(JUMP_ABORT);
+}
 
 int AskOkCancel(const char* text) {
     return MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OKCANCEL) == IDOK ? 1 : 0;
 }
 
-void ChangeCursor(HCURSOR cursor) { SetCursor(cursor); }
+void ChangeCursor(HCURSOR cursor) {
+    SetCursor(cursor);
+}

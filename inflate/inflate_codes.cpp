@@ -55,51 +55,79 @@ inline void Store4(uint8_t* to, uint32_t word) {
     __builtin_memcpy(to, &word, 4);
 }
 
-// Copies n bytes forward inside the window with the result of a byte-at-a-time copy, never
-// writing past to + n: the bytes beyond are history that later matches may still reach.
-inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
-    const intptr_t gap = to - from;
-    if (gap >= 8) {
-        // No 8-byte piece reads a byte that the same piece writes, and every byte that a piece
-        // reads from the target has been written before, as in the byte loop. The last piece
-        // may overlap the one before: it rewrites the same values.
-        if (n >= 8) {
-            uint8_t* const end = to + n;
-            do {
-                Store8(to, Load8(from));
-                to += 8;
-                from += 8;
-                n -= 8;
-            } while (n >= 8);
-            if (n != 0) {
-                Store8(end - 8, Load8(from + n - 8));
-            }
-            return;
+// Copies n bytes forward to a target at least 8 bytes after the source, with the result of a
+// byte-at-a-time copy: no 8-byte piece reads a byte that the same piece writes, and every byte
+// that a piece reads from the target has been written before, as in the byte loop. The last
+// piece may overlap the one before: it rewrites the same values. Nothing is written past to + n,
+// since the bytes beyond are history that later matches may still reach.
+inline void CopyFar(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (n >= 8) {
+        uint8_t* const end = to + n;
+        do {
+            Store8(to, Load8(from));
+            to += 8;
+            from += 8;
+            n -= 8;
+        } while (n >= 8);
+        if (n != 0) {
+            Store8(end - 8, Load8(from + n - 8));
         }
-        if (n >= 4) {
-            // Source and target are apart by more than the whole copy.
-            const uint32_t head = Load4(from);
-            const uint32_t tail = Load4(from + n - 4);
-            Store4(to, head);
-            Store4(to + n - 4, tail);
+    } else if (n >= 4) {
+        // Source and target lie apart by more than the whole copy.
+        const uint32_t head = Load4(from);
+        const uint32_t tail = Load4(from + n - 4);
+        Store4(to, head);
+        Store4(to + n - 4, tail);
+    } else {
+        while (n != 0) {
+            *to++ = *from++;
+            --n;
+        }
+    }
+}
+
+// The less common copies: a source within 8 bytes before the target, a source that wrapped to
+// after the target, and a source that is the target itself. Kept out of line, so that the
+// decoding loop keeps its registers.
+__attribute__((noinline)) void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n) {
+    const intptr_t gap = to - from;
+    if (gap > 0) {
+        // A short distance repeats its bytes: once the first stride bytes (a multiple of the
+        // distance, at least 8) are in place, the rest is a copy from stride bytes back.
+        if (n >= 16) {
+            const uint32_t step = static_cast<uint32_t>(gap);
+            const uint32_t stride = step * ((8 + step - 1) / step);
+            for (uint32_t i = 0; i < stride; ++i) {
+                to[i] = from[i];
+            }
+            CopyFar(to + stride, to, n - stride);
             return;
         }
     } else if (gap < 0) {
-        // The source lies after the target (it wrapped): each piece is read before it is written
-        // and before any later piece writes over it.
+        // The source lies after the target: each piece is read before it is written and before
+        // any later piece writes over it.
         while (n >= 8) {
             Store8(to, Load8(from));
             to += 8;
             from += 8;
             n -= 8;
         }
-    } else if (gap == 0) {
+    } else {
         // 32768 back is the very place: every byte stays as it is.
         return;
     }
     while (n != 0) {
         *to++ = *from++;
         --n;
+    }
+}
+
+// Copies n bytes forward inside the window with the result of a byte-at-a-time copy.
+inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (to - from >= 8) {
+        CopyFar(to, from, n);
+    } else {
+        CopyNear(to, from, n);
     }
 }
 
@@ -238,6 +266,12 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         // Pieces end where the source or the target reaches the window's end, so that neither
         // index wraps inside a piece. A distance of 32768 copies every byte onto itself.
         uint32_t source = (windowPos - distance) & WINDOW_MASK;
+        if (windowPos + length < WINDOW_SIZE && source + length <= WINDOW_SIZE) {
+            // The usual case: one piece, and the window does not fill.
+            CopyMatch(window + windowPos, window + source, length);
+            windowPos += length;
+            continue;
+        }
         do {
             const uint32_t farther = source > windowPos ? source : windowPos;
             uint32_t piece = WINDOW_SIZE - farther;

@@ -30,14 +30,26 @@ void* Release(void* block) {
 
 } // namespace
 
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return Allocate(flags, bytes); }
-HLOCAL LocalFree(HLOCAL memory) { return Release(memory); }
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return Allocate(flags, bytes); }
-HGLOBAL GlobalFree(HGLOBAL memory) { return Release(memory); }
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    return Allocate(flags, bytes);
+}
+HLOCAL LocalFree(HLOCAL memory) {
+    return Release(memory);
+}
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    return Allocate(flags, bytes);
+}
+HGLOBAL GlobalFree(HGLOBAL memory) {
+    return Release(memory);
+}
 
 void HostFailAllocationAt(int nth) {
     HostState& s = TheHost();
     s.failAllocationAt = nth > 0 ? s.allocations + nth : 0;
 }
-int HostAllocationCount() { return TheHost().allocations; }
-int HostLiveAllocations() { return TheHost().live; }
+int HostAllocationCount() {
+    return TheHost().allocations;
+}
+int HostLiveAllocations() {
+    return TheHost().live;
+}

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstring>
 
-int lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+int lstrlenA(LPCSTR text) {
+    return text ? static_cast<int>(std::strlen(text)) : 0;
+}
 
 namespace {
 

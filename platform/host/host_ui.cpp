@@ -15,11 +15,17 @@ void HostReset() {
     TheHost().live = live;
 }
 
-void HostQueueMessageBoxAnswer(int answer) { TheHost().messageBoxAnswers.push_back(answer); }
+void HostQueueMessageBoxAnswer(int answer) {
+    TheHost().messageBoxAnswers.push_back(answer);
+}
 
-const std::vector<HostMessageBox>& HostMessageBoxes() { return TheHost().messageBoxes; }
+const std::vector<HostMessageBox>& HostMessageBoxes() {
+    return TheHost().messageBoxes;
+}
 
-HCURSOR HostCurrentCursor() { return TheHost().cursor; }
+HCURSOR HostCurrentCursor() {
+    return TheHost().cursor;
+}
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HostState& s = TheHost();
@@ -42,7 +48,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
 }
 
-void ExitProcess(UINT exitCode) { std::_Exit(static_cast<int>(exitCode)); }
+void ExitProcess(UINT exitCode) {
+    std::_Exit(static_cast<int>(exitCode));
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = TheHost().cursor;

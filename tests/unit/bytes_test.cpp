@@ -36,8 +36,9 @@ TEST(CopyAndFillBytes, CountZeroChangesNothingAndBothReturnTheDestination) {
     EXPECT_EQ(CopyBytes(buffer + 1, "ab", 2), buffer + 1);
     EXPECT_STREQ(buffer, "1ab4567");
     EXPECT_EQ(FillBytes(buffer, 0x1FF, 3), buffer); // only the low 8 bits are written
-    EXPECT_EQ(std::memcmp(buffer, "\xFF\xFF\xFF"
-                                  "4567",
+    EXPECT_EQ(std::memcmp(buffer,
+                          "\xFF\xFF\xFF"
+                          "4567",
                           8),
               0);
 }

@@ -80,10 +80,11 @@ TEST_F(Failure, ReadErrorNamesTheProgramAndAppendsTheStepCode) {
         HostReset();
         EXPECT_EQ(RunWithPoint(c.fail), JUMP_ABORT);
         ASSERT_EQ(HostMessageBoxes().size(), 1u);
-        EXPECT_EQ(HostMessageBoxes()[0].text,
-                  std::string("Error reading C:\\Setup\\pack.exe.  Possible cause: bad disk or file "
-                              "transfer error.") +
-                      c.tail);
+        EXPECT_EQ(
+            HostMessageBoxes()[0].text,
+            std::string("Error reading C:\\Setup\\pack.exe.  Possible cause: bad disk or file "
+                        "transfer error.") +
+                c.tail);
     }
 }
 
