@@ -1,9 +1,13 @@
 // Runs the engine's failure report and abort question on the real platform, where the box is a
 // real modal loop and the jump back crosses it, and tells on standard output (and in the exit
-// code) what came back:
+// code) what came back. The texts come from the program's own message table, unpacked by its own
+// decoder and converted by the platform, as at start-up:
 //   wine_smoke fail   report a failure inside an armed recovery point; prints "resumed <code>"
 //   wine_smoke ask    ask the abort question; prints "answer <0|1>"
 #include "engine/failure.h"
+#include "engine/message_table.h"
+#include "inflate/inflate_stream.h"
+#include "tests/unit/inflate_test_host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,10 +17,23 @@
 
 namespace {
 
-const char kFailureText[] = "Unsupported compression method";
-const char kQuestionText[] = "Abort unzip operation?";
-
 RecoveryPoint SmokePoint;
+char TableText[MESSAGE_TEXT_BLOCK_SIZE];
+char FormatBuffer[FORMAT_BUFFER_SIZE];
+
+bool LoadMessageTable() {
+    InflateTestRun run = InflateToMemory(MessageTable.packed, MessageTable.packedLength,
+                                         MESSAGE_TEXT_BLOCK_SIZE - 2);
+    if (run.result != INFLATE_OK) {
+        std::printf("table not unpacked: %d\n", run.result);
+        return false;
+    }
+    std::memcpy(TableText, run.output.data(), run.output.size());
+    OemToCharBuffA(TableText, TableText, MessageTable.offsets[MSG_MAIN_DIALOG]);
+    MessageTable.text = TableText;
+    MessageTable.formatBuffer = FormatBuffer;
+    return true;
+}
 
 // The failure comes from a frame of its own, so that resuming has frames to abandon.
 __attribute__((noinline)) void ReportFailure(const char* text) {
@@ -26,7 +43,7 @@ __attribute__((noinline)) void ReportFailure(const char* text) {
 int RunFailure() {
     ARM_RECOVERY_POINT(SmokePoint);
     if (SmokePoint.code == 0) {
-        ReportFailure(kFailureText);
+        ReportFailure(GetMessageText(MSG_BAD_METHOD));
         std::printf("not resumed\n");
         return 100;
     }
@@ -36,7 +53,7 @@ int RunFailure() {
 }
 
 int RunQuestion() {
-    int answer = AskOkCancel(kQuestionText);
+    int answer = AskOkCancel(GetMessageText(MSG_ASK_ABORT));
     std::printf("answer %d\n", answer);
     return answer;
 }
@@ -47,7 +64,10 @@ int main(int argc, char** argv) {
     // Plain line feeds, so that the test scripts read the lines as written.
     _setmode(_fileno(stdout), _O_BINARY);
     int result = 64;
-    if (argc == 2 && std::strcmp(argv[1], "fail") == 0) {
+    ResetInflateTestHost();
+    if (!LoadMessageTable()) {
+        result = 65;
+    } else if (argc == 2 && std::strcmp(argv[1], "fail") == 0) {
         result = RunFailure();
     } else if (argc == 2 && std::strcmp(argv[1], "ask") == 0) {
         result = RunQuestion();
