@@ -35,6 +35,29 @@ inline int TopUpBits(uint32_t n, uint32_t& bitBuffer, uint32_t& bitCount) {
     return 1;
 }
 
+// Ends a lookup begun at a first-level slot: follows links down the sub-tables and drops the bits
+// of the slot found. Answers null for an invalid code, or when the input has run dry.
+inline const HuffEntry* FinishLookup(const HuffEntry* entry, uint32_t& bitBuffer,
+                                     uint32_t& bitCount) {
+    uint32_t kind = entry->extra;
+    while (kind > HUFF_LITERAL) {
+        if (kind == HUFF_INVALID) {
+            return nullptr;
+        }
+        bitBuffer >>= entry->bits;
+        bitCount -= entry->bits;
+        const uint32_t e = kind - HUFF_LINK_BASE;
+        if (!TopUpBits(e, bitBuffer, bitCount)) {
+            return nullptr;
+        }
+        entry = entry->next + (bitBuffer & bitMasks[e]);
+        kind = entry->extra;
+    }
+    bitBuffer >>= entry->bits;
+    bitCount -= entry->bits;
+    return entry;
+}
+
 inline uint64_t Load8(const uint8_t* from) {
     uint64_t word;
     __builtin_memcpy(&word, from, 8);
@@ -193,22 +216,11 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
             }
             continue;
         }
-        while (kind > HUFF_LITERAL) {
-            if (kind == HUFF_INVALID) {
-                return INFLATE_BAD_DATA;
-            }
-            bitBuffer >>= entry->bits;
-            bitCount -= entry->bits;
-            const uint32_t e = kind - HUFF_LINK_BASE;
-            if (!TopUpBits(e, bitBuffer, bitCount)) {
-                return INFLATE_BAD_DATA;
-            }
-            entry = entry->next + (bitBuffer & bitMasks[e]);
-            kind = entry->extra;
+        entry = FinishLookup(entry, bitBuffer, bitCount);
+        if (entry == nullptr) {
+            return INFLATE_BAD_DATA;
         }
-        bitBuffer >>= entry->bits;
-        bitCount -= entry->bits;
-
+        kind = entry->extra;
         if (kind == HUFF_LITERAL) {
             window[windowPos] = static_cast<uint8_t>(entry->base);
             if (++windowPos == WINDOW_SIZE) {
@@ -239,23 +251,11 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         if (!TopUpBits(distanceNeed, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
-        entry = distanceTable + (bitBuffer & distanceMask);
-        kind = entry->extra;
-        while (kind > HUFF_LITERAL) {
-            if (kind == HUFF_INVALID) {
-                return INFLATE_BAD_DATA;
-            }
-            bitBuffer >>= entry->bits;
-            bitCount -= entry->bits;
-            const uint32_t e = kind - HUFF_LINK_BASE;
-            if (!TopUpBits(e, bitBuffer, bitCount)) {
-                return INFLATE_BAD_DATA;
-            }
-            entry = entry->next + (bitBuffer & bitMasks[e]);
-            kind = entry->extra;
+        entry = FinishLookup(distanceTable + (bitBuffer & distanceMask), bitBuffer, bitCount);
+        if (entry == nullptr) {
+            return INFLATE_BAD_DATA;
         }
-        bitBuffer >>= entry->bits;
-        bitCount -= entry->bits;
+        kind = entry->extra;
         if (!TopUpBits(kind, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
