@@ -2,6 +2,9 @@
 
 #include "message_table_data.h"
 
+static_assert(sizeof(PackedMessageTable.offsets) == (MSG_ENTRY_COUNT + 1) * sizeof(uint32_t),
+              "one offset per entry and the closing 0");
+
 MessageTableData MessageTable = {
     PackedMessageTable.offsets,
     PackedMessageTable.packed,
