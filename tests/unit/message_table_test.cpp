@@ -1,6 +1,7 @@
 #include "engine/message_table.h"
 #include "message_table_data.h"
 #include "platform/win32.h"
+#include "tests/unit/test_messages.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,39 +17,8 @@ const uint32_t kTableLimit = 5617; // the unpack block less its two guard bytes
 const uint32_t kDialogEntrySize = 650;
 const uint32_t kDialogTemplateSize = 642;
 
-// Start-up's unpacking, done with zlib until the program's own decoder is in: the stream goes into
-// a zero-filled block with two guard bytes at its end, and the text part alone is converted from
-// the OEM to the ANSI code page, in place.
-struct UnpackResult {
-    int inflateResult;
-    uInt inputLeft;
-    uLong unpackedLength;
-    std::vector<uint8_t> asUnpacked; // the block before the conversion
-};
-
-alignas(4) char TableBlock[MESSAGE_TEXT_BLOCK_SIZE];
-UnpackResult Unpacked;
-
-const UnpackResult& UnpackTable() {
-    if (MessageTable.text != nullptr) {
-        return Unpacked;
-    }
-    TableBlock[5617] = static_cast<char>(0xDE);
-    TableBlock[5618] = static_cast<char>(0xAD);
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    z.next_in = const_cast<Bytef*>(MessageTable.packed);
-    z.avail_in = MessageTable.packedLength;
-    z.next_out = reinterpret_cast<Bytef*>(TableBlock);
-    z.avail_out = sizeof TableBlock;
-    Unpacked.inflateResult = inflate(&z, Z_FINISH);
-    Unpacked.inputLeft = z.avail_in;
-    Unpacked.unpackedLength = z.total_out;
-    inflateEnd(&z);
-    Unpacked.asUnpacked.assign(TableBlock, TableBlock + sizeof TableBlock);
-    OemToCharBuffA(TableBlock, TableBlock, MessageTable.offsets[MSG_MAIN_DIALOG]);
-    MessageTable.text = TableBlock;
-    return Unpacked;
+const TestMessageUnpack& UnpackTable() {
+    return LoadMessageTableForTests();
 }
 
 std::string Text(int id) {
@@ -56,14 +26,14 @@ std::string Text(int id) {
 }
 
 TEST(MessageTable, PackedStreamFollowsTheOffsetsAndUnpacksToTheWholeTable) {
-    const UnpackResult& result = UnpackTable();
+    const TestMessageUnpack& result = UnpackTable();
     // The program hands its decoder the stream's length; the stream must end exactly there.
     EXPECT_EQ(result.inflateResult, Z_STREAM_END);
     EXPECT_EQ(result.inputLeft, 0u);
     EXPECT_EQ(result.unpackedLength, MessageTable.offsets[MSG_MAIN_DIALOG] + kDialogEntrySize);
     EXPECT_LE(result.unpackedLength, kTableLimit);
-    EXPECT_EQ(static_cast<uint8_t>(TableBlock[5617]), 0xDE);
-    EXPECT_EQ(static_cast<uint8_t>(TableBlock[5618]), 0xAD);
+    EXPECT_EQ(static_cast<uint8_t>(MessageTable.text[5617]), TEST_GUARD_FIRST);
+    EXPECT_EQ(static_cast<uint8_t>(MessageTable.text[5618]), TEST_GUARD_SECOND);
 
     EXPECT_EQ(MessageTable.offsets, PackedMessageTable.offsets);
     EXPECT_EQ(MessageTable.packed,
@@ -180,10 +150,10 @@ TEST(MessageTable, UnnamedSlotsHoldEmptyTexts) {
 }
 
 TEST(MessageTable, ConversionCoversTheTextsButNeverTheTemplate) {
-    const UnpackResult& result = UnpackTable();
+    const TestMessageUnpack& result = UnpackTable();
     const uint32_t textEnd = MessageTable.offsets[MSG_MAIN_DIALOG];
     // The template's style word alone has bytes above 0x7F, which a conversion would change.
-    const uint8_t* asUnpacked = result.asUnpacked.data();
+    const uint8_t* asUnpacked = result.raw.data();
     int high = 0;
     for (uint32_t i = textEnd; i < textEnd + kDialogEntrySize; ++i) {
         high += asUnpacked[i] > 0x7F;

@@ -7,25 +7,30 @@
 
 #include <cstdlib>
 
-void LoadMessageTableForTests() {
+const TestMessageUnpack& LoadMessageTableForTests() {
+    static TestMessageUnpack unpack;
     if (MessageTable.text != nullptr) {
-        return;
+        return unpack;
     }
-    static char text[MESSAGE_TEXT_BLOCK_SIZE];
+    alignas(4) static char block[MESSAGE_TEXT_BLOCK_SIZE];
     static char format[FORMAT_BUFFER_SIZE];
+    block[MESSAGE_TEXT_BLOCK_SIZE - 2] = static_cast<char>(TEST_GUARD_FIRST);
+    block[MESSAGE_TEXT_BLOCK_SIZE - 1] = static_cast<char>(TEST_GUARD_SECOND);
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) {
         std::abort();
     }
     z.next_in = const_cast<Bytef*>(MessageTable.packed);
     z.avail_in = MessageTable.packedLength;
-    z.next_out = reinterpret_cast<Bytef*>(text);
-    z.avail_out = MESSAGE_TEXT_BLOCK_SIZE - 2;
-    if (inflate(&z, Z_FINISH) != Z_STREAM_END) {
-        std::abort();
-    }
+    z.next_out = reinterpret_cast<Bytef*>(block);
+    z.avail_out = sizeof block;
+    unpack.inflateResult = inflate(&z, Z_FINISH);
+    unpack.inputLeft = z.avail_in;
+    unpack.unpackedLength = static_cast<uint32_t>(z.total_out);
     inflateEnd(&z);
-    OemToCharBuffA(text, text, MessageTable.offsets[MSG_MAIN_DIALOG]);
-    MessageTable.text = text;
+    unpack.raw.assign(block, block + sizeof block);
+    OemToCharBuffA(block, block, MessageTable.offsets[MSG_MAIN_DIALOG]);
+    MessageTable.text = block;
     MessageTable.formatBuffer = format;
+    return unpack;
 }
