@@ -27,3 +27,9 @@ const std::vector<HostMessageBox>& HostMessageBoxes();
 
 // The cursor last made current with SetCursor.
 HCURSOR HostCurrentCursor();
+
+#include "platform/host/host_control_files.h"
+#include "platform/host/host_control_window.h"
+#include "platform/host/host_control_system.h"
+#include "platform/host/host_control_app.h"
+#include "platform/host/host_control_dialog.h"

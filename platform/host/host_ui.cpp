@@ -13,6 +13,11 @@ void HostReset() {
     int live = TheHost().live;
     TheHost() = HostState();
     TheHost().live = live;
+    HostResetFiles();
+    HostResetWindow();
+    HostResetSystem();
+    HostResetApp();
+    HostResetDialog();
 }
 
 void HostQueueMessageBoxAnswer(int answer) {

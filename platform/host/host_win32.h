@@ -83,3 +83,10 @@ HCURSOR SetCursor(HCURSOR cursor);
 int lstrlenA(LPCSTR text);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 BOOL OemToCharBuffA(LPCSTR source, LPSTR destination, DWORD length);
+
+// The rest of the subset, one area a header, in the order their types build on each other.
+#include "platform/host/host_win32_files.h"
+#include "platform/host/host_win32_window.h"
+#include "platform/host/host_win32_system.h"
+#include "platform/host/host_win32_app.h"
+#include "platform/host/host_win32_dialog.h"

@@ -18,6 +18,11 @@ function(kolbex_add_wine_test name)
         TIMEOUT 300)
 endfunction()
 
-kolbex_add_wine_test(failure_box)
-kolbex_add_wine_test(ask_ok_cancel)
+# Every test_<name>.sh of this folder is one test.
+file(GLOB kolbex_wine_test_scripts CONFIGURE_DEPENDS ${kolbex_wine_scripts}/test_*.sh)
+foreach(script ${kolbex_wine_test_scripts})
+    get_filename_component(name ${script} NAME_WE)
+    string(REGEX REPLACE "^test_" "" name ${name})
+    kolbex_add_wine_test(${name})
+endforeach()
 

@@ -1,0 +1,7 @@
+// Test control of the host layer, part of host_control.h: Windows, controls and the message queue as the engine meets them.
+#pragma once
+
+#include "platform/host/host_win32.h"
+
+// Puts this area's scripted answers, injectors and records back to their start (HostReset).
+void HostResetWindow();

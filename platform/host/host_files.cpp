@@ -1,0 +1,3 @@
+#include "platform/host/host_control.h"
+
+void HostResetFiles() {}
