@@ -3,7 +3,7 @@
 #include "engine/bytes.h"
 #include "engine/extract_state.h"
 #include "engine/message_table.h"
-#include "shell/ui_state.h"
+#include "engine/ui_state.h"
 
 RecoveryPoint* FailureJump = nullptr;
 

@@ -3,7 +3,7 @@
 #include "engine/extract_state.h"
 #include "engine/message_table.h"
 #include "platform/host/host_control.h"
-#include "shell/ui_state.h"
+#include "engine/ui_state.h"
 #include "tests/unit/test_messages.h"
 
 #include <gtest/gtest.h>

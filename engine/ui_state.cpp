@@ -1,0 +1,3 @@
+#include "engine/ui_state.h"
+
+UiStateData UiState;

@@ -1,3 +1,0 @@
-#include "shell/ui_state.h"
-
-UiStateData UiState;
