@@ -3,7 +3,7 @@
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_block_run.h"
 #include "tests/unit/inflate_zlib_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -47,22 +47,17 @@ void DecodeWithKolbex(benchmark::State& state, const Sample* sample) {
     ResetInflateTestHost();
     std::vector<uint8_t> target(sample->data.size());
     for (auto _ : state) {
-        // Memory mode, as the program unpacks its own tables: the output runs on through the
-        // target, and a full block only restarts the count.
-        PrepareFileStream(sample->stream.data(), sample->stream.size());
-        InflateTestHost.inputTaken = sample->stream.size();
-        IoBuffers.inputNext = sample->stream.data();
-        IoBuffers.inputLeft = static_cast<int32_t>(sample->stream.size());
-        IoBuffers.memoryMode = 1;
-        IoBuffers.outputNext = target.data();
-        IoBuffers.outputLimit = target.data() + target.size();
-        if (InflateStream() != INFLATE_OK) {
+        // Memory mode of the engine's block layer, as the program unpacks its own tables: the
+        // output runs on through the target, and a full block only restarts the count.
+        const int result =
+            UnpackToMemory(sample->stream.data(), static_cast<uint32_t>(sample->stream.size()),
+                           target.data(), static_cast<uint32_t>(target.size()));
+        if (result != INFLATE_OK) {
             state.SkipWithError("decoding failed");
             break;
         }
         benchmark::DoNotOptimize(target.data());
     }
-    IoBuffers.memoryMode = 0;
     if (target != sample->data) {
         state.SkipWithError("output differs");
     }

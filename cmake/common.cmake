@@ -10,6 +10,20 @@ set(KOLBEX_WARNINGS -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conver
 # The program itself, as it goes into the stub: no run-time library, no exceptions, no RTTI.
 set(KOLBEX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-ident)
+if(KOLBEX_TARGET STREQUAL "windows")
+    # Lets the product's link drop every function and table that nothing in it reaches.
+    list(APPEND KOLBEX_FREESTANDING_FLAGS -ffunction-sections -fdata-sections)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        # The product must run on the oldest x86 that the Windows versions it admits run on: no
+        # cmov, no SSE. Everything of the 32-bit build is compiled so.
+        add_compile_options(-march=i486)
+        # Smaller code for the program: arguments pushed rather than stored into a frame area
+        # that stack probing would demand, and no 16-byte stack alignment that nothing here needs.
+        # Probes matter only for frames of a page or more, which the frame limit rules out.
+        list(APPEND KOLBEX_FREESTANDING_FLAGS -mpreferred-stack-boundary=2 -mno-stack-arg-probe
+            -mno-accumulate-outgoing-args -Wframe-larger-than=4000)
+    endif()
+endif()
 
 set(KOLBEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 

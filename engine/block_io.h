@@ -1,44 +1,30 @@
-// The block layer between the archive file, the Deflate decoder and the output file: the host side
-// of the decoder's hooks. The decoder calls NextInputByte and FlushOutputBlock directly.
+// The block layer between the archive file, the Deflate decoder and the output file: the engine's
+// side of the decoder's hooks. Input comes from the archive in refills, decrypted and crossing to
+// the next disk of a set; output leaves in 2048-byte blocks that are counted, checksummed, written
+// and followed by a poll for the user's abort. In memory mode the same hooks unpack a packed table
+// into a buffer.
 #pragma once
+
+#include "engine/io_buffers.h"
+#include "inflate/inflate_hooks.h"
 
 #include <cstdint>
 
-enum : uint32_t {
-    IO_BLOCK_SIZE = 2048,
-    IO_BLOCK_ALLOCATION = 2068, // the two blocks are allocated a little larger than they are used
-};
+// Judges the answer of the _lwrite that wrote the IoBuffers.outputCount bytes of the output
+// block; returns only when the write was whole and the user did not ask to abort.
+void CheckWriteResult(int32_t written);
 
-struct IoBuffersData {
-    uint8_t* inputBuffer;
-    const uint8_t* inputNext; // next byte to hand out
-    int32_t inputLeft;        // bytes left at inputNext; 0: the next request refills
-    uint8_t* outputBuffer;
-    uint8_t* outputNext;  // where the next output byte goes
-    uint8_t* outputLimit; // output at or past this place is dropped: the end of a memory target
-    uint32_t outputCount; // bytes in the current output block, 0 to IO_BLOCK_SIZE
-    uint8_t* window;      // the decoder's sliding window
-    int memoryMode;       // set while a packed table is unpacked into memory
-};
-extern IoBuffersData IoBuffers;
+// Readies the hooks for one entry written to ExtractState.outputFile: the next input request
+// refills, the output block starts empty, and every output byte goes to the file. Every file
+// output starts here, so a zero-filled IoBuffers never drops output.
+void StartFileOutput();
 
-// Refills IoBuffers.inputBuffer from the current entry's data; answers the bytes placed, 0 at its
-// end. Only NextInputByte calls it.
-uint32_t RefillInput();
+// Writes the bytes waiting in the output block (a file's last, shorter block): CRC, write and the
+// same test and poll as a full block, but not counted as progress.
+void FlushLastOutputBlock();
 
-// The decoder's input hook: stores the next byte of the stream in *out and answers 8, or answers 0
-// and leaves *out alone when the stream's input is used up. Inline, since the decoder calls it for
-// every input byte.
-inline int NextInputByte(uint16_t* out) {
-    if (IoBuffers.inputLeft-- <= 0) {
-        if (RefillInput() == 0) {
-            return 0;
-        }
-    }
-    *out = *IoBuffers.inputNext++;
-    return 8;
-}
-
-// Consumes the full output block; returns with IoBuffers.outputCount 0 and IoBuffers.outputNext
-// where the next byte goes. Answers 0.
-int FlushOutputBlock();
+// Unpacks one packed stream held in memory into target, of which nothing past targetSize bytes is
+// ever written; what the stream would unpack beyond that is dropped. No file, CRC or progress is
+// touched. Answers InflateStream's result.
+int UnpackToMemory(const uint8_t* packed, uint32_t packedLength, uint8_t* target,
+                   uint32_t targetSize);

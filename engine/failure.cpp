@@ -14,28 +14,62 @@ namespace {
 const char kHeaderCorruptText[] =
     "Kolbex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
-} // namespace
-
-void PushRecoveryPoint(RecoveryPoint* point) {
-    point->code = 0;
-    point->outer = FailureJump;
-    FailureJump = point;
+#if defined(__i386__) && defined(_WIN32)
+// The system's handlers of the frames a jump abandons stay in the chain unless the head is put
+// back as it was at the arming.
+void* ReadHandlerChain() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
 }
 
-void DisarmRecoveryPoint(RecoveryPoint* point) {
-    if (FailureJump == point) {
-        FailureJump = point->outer;
+void WriteHandlerChain(void* head) {
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+#else
+void* ReadHandlerChain() {
+    return nullptr;
+}
+
+void WriteHandlerChain(void*) {}
+#endif
+
+} // namespace
+
+// Kept out of line: the context saved here must belong to a frame that outlives the body.
+__attribute__((noinline)) int RunUnderRecoveryPoint(int (*body)(void*), void* context) {
+    RecoveryPoint point;
+    point.code = 0;
+    point.endsProcess = 0;
+    point.outer = FailureJump;
+    point.handlerChain = ReadHandlerChain();
+    FailureJump = &point;
+    int result;
+    if (KOLBEX_SAVE_CONTEXT(point.context) == 0) {
+        result = body(context);
+    } else {
+        result = point.code;
+    }
+    FailureJump = point.outer;
+    return result;
+}
+
+void SetFailureEndsProcess(int on) {
+    if (FailureJump != nullptr) {
+        FailureJump->endsProcess = on;
     }
 }
 
 void JumpToRecoveryPoint(int code) {
     RecoveryPoint* point = FailureJump;
-    if (point == nullptr) {
-        // Nothing is armed only if a failure comes before start-up armed its point; the program
-        // can then only end, with its one result.
+    // Nothing is armed only if a failure comes before start-up armed its point; a marked point
+    // lies below the system's dialog loop. Either way the program can only end, with its one
+    // result.
+    if (point == nullptr || point->endsProcess) {
         ExitProcess(0);
     }
     point->code = code;
+    WriteHandlerChain(point->handlerChain);
     KOLBEX_RESUME_CONTEXT(point->context);
 }
 

@@ -39,25 +39,28 @@ enum : int {
 struct RecoveryPoint {
     JumpContext context;
     int code;             // 0 while armed; the jump code once a failure came back here
+    int endsProcess;      // set while frames we must not jump across lie above the arming frame
     RecoveryPoint* outer; // the point that was in force before this one was armed
+    void* handlerChain;   // 32-bit Windows: the exception-handler chain head at the arming
 };
 
 // The innermost recovery point whose arming function is still running; null before start-up arms.
 extern RecoveryPoint* FailureJump;
 
-void PushRecoveryPoint(RecoveryPoint* point);
-// The arming function calls this on every way out, so that the outer point is in force again.
-void DisarmRecoveryPoint(RecoveryPoint* point);
-[[noreturn]] void JumpToRecoveryPoint(int code);
+// Arms a recovery point in its own frame, runs body(context) under it and disarms it on every way
+// out, so that points nest by construction. Answers what the body answers when it returns, or the
+// jump code (never 0) when a failure came back to this point; either way the point that was in
+// force before is in force again. Locals of the caller that the body changes must be volatile to
+// be read after a jump.
+int RunUnderRecoveryPoint(int (*body)(void*), void* context);
 
-// Arms `point` in the calling function. Execution goes on with point.code 0; when a failure later
-// unwinds here, execution resumes after this statement with point.code set to the jump code.
-// Locals that change between the arming and a jump must be volatile to be read afterwards.
-#define ARM_RECOVERY_POINT(point)                                                                  \
-    do {                                                                                           \
-        PushRecoveryPoint(&(point));                                                               \
-        (void)KOLBEX_SAVE_CONTEXT((point).context);                                                \
-    } while (0)
+// Marks the point in force: while on, a failure that reaches it ends the process with result 0
+// instead of jumping. The start-up point is marked while the system's dialog loop runs the main
+// dialog, since a jump must never cross the system's own frames. Points armed later (a run) are
+// not marked and keep jumping.
+void SetFailureEndsProcess(int on);
+
+[[noreturn]] void JumpToRecoveryPoint(int code);
 
 [[noreturn]] void FailWithMessage(const char* text);
 [[noreturn]] void FailHeaderCorrupt();

@@ -5,7 +5,7 @@
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_block_run.h"
 
 #include <zlib.h>
 

@@ -9,3 +9,14 @@ add_test(NAME inflate_fuzz
         -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-corpus/inflate-
         ${kolbex_inflate_corpus} ${PROJECT_SOURCE_DIR}/tests/fixtures/inflate)
 set_tests_properties(inflate_fuzz PROPERTIES LABELS "fuzz" TIMEOUT 120)
+
+# The whole run's fuzzer, seeded with small images that mksfx made (tests/fixtures/run). A crash or
+# a file written outside the target folder leaves its input beside the corpus.
+set(kolbex_run_corpus ${PROJECT_BINARY_DIR}/fuzz-corpus/run)
+file(MAKE_DIRECTORY ${kolbex_run_corpus})
+add_test(NAME run_fuzz
+    COMMAND ${KOLBEX_FUZZ_DIR}/fuzz/run_fuzz
+        -max_total_time=30 -max_len=8192 -timeout=10
+        -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-corpus/run-
+        ${kolbex_run_corpus} ${PROJECT_SOURCE_DIR}/tests/fixtures/run)
+set_tests_properties(run_fuzz PROPERTIES LABELS "fuzz" TIMEOUT 120)

@@ -23,9 +23,10 @@ const uint16_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
 
 namespace {
 
-// The working copy of NeedBits inside the block loop. Answers 0 when the input has run dry for
-// longer than any valid stream can; the test costs nothing unless the hook answered 0.
-inline int TopUpBits(uint32_t n, uint32_t& bitBuffer, uint32_t& bitCount) {
+// The byte-by-byte way of TopUpBits, near and at the end of the input. Answers 0 when the input
+// has run dry for longer than any valid stream can.
+__attribute__((noinline)) int TopUpBitsByBytes(uint32_t n, uint32_t& bitBuffer,
+                                               uint32_t& bitCount) {
     while (bitCount < n) {
         if (FetchByte(bitBuffer, bitCount) == 0 &&
             InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
@@ -33,6 +34,27 @@ inline int TopUpBits(uint32_t n, uint32_t& bitBuffer, uint32_t& bitCount) {
         }
     }
     return 1;
+}
+
+// The working copy of NeedBits inside the block loop; answers 0 as TopUpBitsByBytes does.
+// Speed: where the input block still holds a few bytes, the buffer is filled to 24 to 31 bits in
+// one step instead of a hook call per byte. Only whole bytes of the stream are taken, so the
+// bits are those the byte loop would fetch, and the end of the input is met byte by byte.
+__attribute__((always_inline)) inline int TopUpBits(uint32_t n, uint32_t& bitBuffer,
+                                                    uint32_t& bitCount) {
+    if (bitCount >= n) {
+        return 1;
+    }
+    const uint32_t count = (31 - bitCount) >> 3;
+    uint32_t word;
+    if (TakeInputBytes(count, &word)) {
+        const uint32_t bits = count * 8;
+        bitBuffer |= (word & ((1u << bits) - 1)) << bitCount;
+        bitCount += bits;
+        InflateState.fetchedByte = static_cast<uint16_t>((word >> (bits - 8)) & 0xFF);
+        return 1;
+    }
+    return TopUpBitsByBytes(n, bitBuffer, bitCount);
 }
 
 // Ends a lookup begun at a first-level slot: follows links down the sub-tables and drops the bits

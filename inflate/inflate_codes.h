@@ -2,7 +2,7 @@
 // and the decoding of a Huffman-coded block's data.
 #pragma once
 
-#include "engine/block_io.h"
+#include "inflate/inflate_hooks.h"
 #include "inflate/huff_table.h"
 
 #include <cstdint>

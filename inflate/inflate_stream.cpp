@@ -14,12 +14,15 @@ int InflateStream() {
     int last = 0;
     do {
         const int result = InflateBlock(&last);
+        // Once the input is used up every fetch is empty, so the empty fetches are the newest
+        // bits of the buffer. Those still waiting there were only looked ahead at; a block that
+        // consumed any of them decoded bits that were never there, and whatever it made of them
+        // (a block type 3, a code that cannot be) the fault is the cut.
+        if (InflateState.emptyFetches * 8 > InflateState.bitCount) {
+            return INFLATE_BAD_DATA;
+        }
         if (result != INFLATE_OK) {
             return result;
-        }
-        // A block that ran on past the end of the input decoded bits that were never there.
-        if (InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
-            return INFLATE_BAD_DATA;
         }
     } while (!last);
 

@@ -42,6 +42,13 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 HGLOBAL GlobalFree(HGLOBAL memory) {
     return Release(memory);
 }
+LPVOID GlobalLock(HGLOBAL memory) {
+    return memory;
+}
+BOOL GlobalUnlock(HGLOBAL memory) {
+    (void)memory;
+    return FALSE;
+}
 
 void HostFailAllocationAt(int nth) {
     HostState& s = TheHost();

@@ -18,6 +18,7 @@ void HostReset() {
     HostResetSystem();
     HostResetApp();
     HostResetDialog();
+    HostResetUnzip();
 }
 
 void HostQueueMessageBoxAnswer(int answer) {

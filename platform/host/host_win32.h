@@ -41,6 +41,7 @@ typedef HCURSOR__* HCURSOR;
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 #define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
@@ -48,6 +49,9 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL memory);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
+// A movable block is its own address on the host: locking answers it, unlocking does nothing.
+LPVOID GlobalLock(HGLOBAL memory);
+BOOL GlobalUnlock(HGLOBAL memory);
 
 // Message boxes
 #define MB_OK 0x00000000u
@@ -62,6 +66,7 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 #define MB_ICONEXCLAMATION 0x00000030u
 #define MB_ICONINFORMATION 0x00000040u
 #define MB_TYPEMASK 0x0000000Fu
+#define MB_DEFBUTTON2 0x00000100u
 
 #define IDOK 1
 #define IDCANCEL 2

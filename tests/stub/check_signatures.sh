@@ -62,17 +62,33 @@ ListSections() {
     "$OBJDUMP" -h "$1" | awk '/^ *[0-9]+ / { name = $2; getline; if ($0 ~ /CONTENTS/) print name }'
 }
 
+# One objcopy call dumps every section of the object: with a section per function there are
+# hundreds, and a call for each made the check take minutes.
 ScanObject() {
-    local object="$1" label="$2" section dump
-    SECTION_COUNT=0
+    local object="$1" label="$2" section index=0 dump
+    local -a names=() args=()
     while IFS= read -r section; do
-        dump="$WORK/section.bin"
-        rm -f "$dump"
-        "$OBJCOPY" --dump-section "$section=$dump" "$object" "$WORK/discard.o"
-        SCANNED_BYTES=$((SCANNED_BYTES + $(stat -c %s "$dump")))
-        SECTION_COUNT=$((SECTION_COUNT + 1))
-        ScanFile "$dump" "$label $section" || FOUND=1
+        names+=("$section")
+        args+=(--dump-section "$section=$WORK/section.$index")
+        index=$((index + 1))
     done < <(ListSections "$object")
+    SECTION_COUNT=${#names[@]}
+    [ "$SECTION_COUNT" -eq 0 ] && return 0
+    rm -f "$WORK"/section.*
+    "$OBJCOPY" "${args[@]}" "$object" "$WORK/discard.o"
+    # The sections are searched joined, four line feeds apart so that no signature can form
+    # across a seam; only an object with a find is searched section by section, to name it.
+    local joined="$WORK/joined.bin"
+    : >"$joined"
+    for index in "${!names[@]}"; do
+        cat "$WORK/section.$index" >>"$joined"
+        printf '\n\n\n\n' >>"$joined"
+    done
+    SCANNED_BYTES=$((SCANNED_BYTES + $(stat -c %s "$joined") - 4 * SECTION_COUNT))
+    ScanFile "$joined" "$label" >/dev/null && return 0
+    for index in "${!names[@]}"; do
+        ScanFile "$WORK/section.$index" "$label ${names[$index]}" || FOUND=1
+    done
 }
 
 # Extracts every member of the library, also members that share a name, to a folder of its own.

@@ -8,22 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 HWND const kDialog = reinterpret_cast<HWND>(0x1234);
 
-// Stands for a run: arms its own point, runs the body, and hands back the code it resumed with.
+// Stands for a run: runs the body under a point of its own and hands back the code it resumed
+// with, or 0 when the body came back by itself.
+int CallBody(void* body) {
+    reinterpret_cast<void (*)()>(body)();
+    return 0;
+}
+
 int RunWithPoint(void (*body)()) {
-    RecoveryPoint run;
-    ARM_RECOVERY_POINT(run);
-    if (run.code == 0) {
-        body();
-    }
-    int code = run.code;
-    DisarmRecoveryPoint(&run);
-    return code;
+    return RunUnderRecoveryPoint(CallBody, reinterpret_cast<void*>(body));
 }
 
 class Failure : public ::testing::Test {
@@ -88,26 +88,88 @@ TEST_F(Failure, ReadErrorNamesTheProgramAndAppendsTheStepCode) {
     }
 }
 
+struct StartUpTrace {
+    volatile int stage;
+    volatile int runCode;
+};
+
+int StartUpBody(void* context) {
+    StartUpTrace* trace = static_cast<StartUpTrace*>(context);
+    trace->stage = 1;
+    trace->runCode = RunWithPoint([] { FailWithMessage("first"); });
+    trace->stage = 2;
+    // The run has returned: its point must not be resumed again.
+    FailWithMessage("second");
+    trace->stage = 3;
+    return 0;
+}
+
 TEST_F(Failure, ARunFailureStaysInTheRunAndALaterOneReachesStartUp) {
-    volatile int stage = 0;
-    volatile int runCode = 0;
-    RecoveryPoint startUp;
-    ARM_RECOVERY_POINT(startUp);
-    if (startUp.code == 0) {
-        stage = 1;
-        runCode = RunWithPoint([] { FailWithMessage("first"); });
-        stage = 2;
-        // The run has returned: its point must not be resumed again.
-        FailWithMessage("second");
-        stage = 3;
-    }
-    int code = startUp.code;
-    DisarmRecoveryPoint(&startUp);
-    EXPECT_EQ(stage, 2);
-    EXPECT_EQ(runCode, JUMP_ABORT);
-    EXPECT_EQ(code, JUMP_ABORT);
+    StartUpTrace trace = {0, 0};
+    EXPECT_EQ(RunUnderRecoveryPoint(StartUpBody, &trace), JUMP_ABORT);
+    EXPECT_EQ(trace.stage, 2);
+    EXPECT_EQ(trace.runCode, JUMP_ABORT);
     EXPECT_EQ(FailureJump, nullptr);
     EXPECT_EQ(HostMessageBoxes().size(), 2u);
+}
+
+int AnswerSeven(void*) {
+    return 7;
+}
+
+int ReturnWithInnerPointInForce(void*) {
+    // Once the nested body has returned, this body's own point is in force again.
+    EXPECT_EQ(RunUnderRecoveryPoint(AnswerSeven, nullptr), 7);
+    RecoveryPoint* const self = FailureJump;
+    EXPECT_NE(self, nullptr);
+    EXPECT_EQ(self->outer, nullptr);
+    return 0;
+}
+
+TEST_F(Failure, APointIsDisarmedWhenItsBodyReturns) {
+    EXPECT_EQ(RunUnderRecoveryPoint(AnswerSeven, nullptr), 7);
+    EXPECT_EQ(FailureJump, nullptr);
+    EXPECT_EQ(RunUnderRecoveryPoint(ReturnWithInnerPointInForce, nullptr), 0);
+    EXPECT_EQ(FailureJump, nullptr);
+}
+
+TEST_F(Failure, AFailureWithNothingArmedEndsTheProcessWithResultZero) {
+    EXPECT_EXIT(AbortRun(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(FailWithMessage("early"), ::testing::ExitedWithCode(0), "");
+}
+
+// The start-up point while the system's dialog loop runs: a failure outside a run must end the
+// process, but a run armed inside the dialog's own frames still gets its code back.
+int DialogLoopBody(void* context) {
+    SetFailureEndsProcess(1);
+    *static_cast<volatile int*>(context) = RunWithPoint([] { FailWithMessage("in the run"); });
+    if (*static_cast<volatile int*>(context) != JUMP_ABORT) {
+        std::_Exit(5);
+    }
+    AbortRun();
+}
+
+int DialogLoopRunOnly(void* context) {
+    SetFailureEndsProcess(1);
+    *static_cast<volatile int*>(context) = RunWithPoint([] { AbortRun(); });
+    SetFailureEndsProcess(0);
+    return 0;
+}
+
+TEST_F(Failure, AMarkedPointEndsTheProcessButARunInsideStillJumps) {
+    volatile int runCode = 0;
+    EXPECT_EQ(RunUnderRecoveryPoint(DialogLoopRunOnly, const_cast<int*>(&runCode)), 0);
+    EXPECT_EQ(runCode, JUMP_ABORT);
+    EXPECT_EQ(FailureJump, nullptr);
+
+    EXPECT_EXIT(
+        {
+            volatile int code = 0;
+            RunUnderRecoveryPoint(DialogLoopBody, const_cast<int*>(&code));
+            // Reaching here means the marked point was jumped to.
+            std::_Exit(code == JUMP_ABORT ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Failure, AskOkCancelIsYesOnlyForOk) {

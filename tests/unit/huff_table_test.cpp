@@ -230,16 +230,17 @@ TEST_F(HuffTable, OutOfMemoryReportsAndLeavesNoTableOfTheCall) {
         SCOPED_TRACE(nth);
         HostReset();
         HostFailAllocationAt(nth);
-        RecoveryPoint point;
-        ARM_RECOVERY_POINT(point);
-        if (point.code == 0) {
-            HuffEntry* table = nullptr;
-            int bits = 7;
-            BuildHuffTable(lengths.data(), 288, 257, lengthBase, lengthExtra, &table, &bits);
-            ADD_FAILURE() << "returned without memory";
-        }
-        DisarmRecoveryPoint(&point);
-        EXPECT_EQ(point.code, JUMP_ABORT);
+        const int code = RunUnderRecoveryPoint(
+            [](void* context) {
+                HuffEntry* table = nullptr;
+                int bits = 7;
+                BuildHuffTable(static_cast<const uint16_t*>(context), 288, 257, lengthBase,
+                               lengthExtra, &table, &bits);
+                ADD_FAILURE() << "returned without memory";
+                return 0;
+            },
+            const_cast<uint16_t*>(lengths.data()));
+        EXPECT_EQ(code, JUMP_ABORT);
         ASSERT_EQ(HostMessageBoxes().size(), 1u);
         EXPECT_EQ(HostMessageBoxes()[0].text, "not enough memory");
         EXPECT_EQ(HostLiveAllocations(), liveBefore);

@@ -1,4 +1,4 @@
-# The Deflate decoder, over a stand-in for the engine's block layer, with zlib as the reference.
+# The Deflate decoder through the engine's block layer over host files, with zlib as the reference.
 kolbex_add_unit_test(inflate_test
     SOURCES
         huff_table_test.cpp
@@ -6,8 +6,8 @@ kolbex_add_unit_test(inflate_test
         inflate_dynamic_test.cpp
         inflate_stream_test.cpp
         inflate_zlib_test.cpp
-        inflate_test_host.cpp
-    LIBS kolbex_inflate kolbex_base ZLIB::ZLIB)
+        inflate_block_run.cpp
+    LIBS kolbex_engine kolbex_inflate kolbex_base kolbex_test_messages ZLIB::ZLIB)
 foreach(variant "" "_san")
     target_compile_definitions(inflate_test${variant} PRIVATE
         KOLBEX_INFLATE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/inflate")

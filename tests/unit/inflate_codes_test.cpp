@@ -4,7 +4,7 @@
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"
-#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_block_run.h"
 #include "tests/unit/inflate_zlib_reference.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +27,12 @@ class InflateCodesTest : public ::testing::Test {
 // when the stream came back by itself.
 int InflateArmed(const Bytes& stream) {
     PrepareFileStream(stream.data(), stream.size());
-    RecoveryPoint point;
-    ARM_RECOVERY_POINT(point);
-    if (point.code == 0) {
-        InflateStream();
-    }
-    DisarmRecoveryPoint(&point);
-    return point.code;
+    return RunUnderRecoveryPoint(
+        [](void*) {
+            InflateStream();
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace
@@ -50,17 +49,17 @@ TEST_F(InflateCodesTest, FlushWindowKeepsTheOutputBlocksBoundaries) {
     IoBuffers.outputNext = IoBuffers.outputBuffer + 100;
 
     FlushWindow(0);
-    EXPECT_EQ(InflateTestHost.flushCalls, 0);
+    EXPECT_EQ(WrittenBlocks(), 0);
     EXPECT_EQ(IoBuffers.outputNext, IoBuffers.outputBuffer + 100);
 
     // Pieces of 1948, fifteen of 2048 and a last one of 100 that stays in the block.
     FlushWindow(WINDOW_SIZE);
-    EXPECT_EQ(InflateTestHost.flushCalls, 16);
+    EXPECT_EQ(WrittenBlocks(), 16);
     EXPECT_EQ(IoBuffers.outputCount, 100u);
     EXPECT_EQ(IoBuffers.outputNext, IoBuffers.outputBuffer + 100);
     Bytes expected(WINDOW_SIZE, 0xEE);
     std::copy(IoBuffers.window, IoBuffers.window + WINDOW_SIZE - 100, expected.begin() + 100);
-    EXPECT_TRUE(InflateTestHost.collected == expected);
+    EXPECT_TRUE(WrittenOutput() == expected);
     EXPECT_TRUE(std::equal(IoBuffers.outputBuffer, IoBuffers.outputBuffer + 100,
                            IoBuffers.window + WINDOW_SIZE - 100));
 }

@@ -4,7 +4,7 @@
 #include "inflate/inflate_codes.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"
-#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_block_run.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "inflate/inflate_codes.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_test_host.h"
+#include "tests/unit/inflate_block_run.h"
 #include "tests/unit/inflate_zlib_reference.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST_F(InflateZlib, MemoryTargetsTakeWhatFitsAndNothingMore) {
         EXPECT_TRUE(std::all_of(run.output.begin() + fits, run.output.end(),
                                 [](uint8_t b) { return b == 0; }));
         // Blocks keep their boundaries whatever the target holds.
-        EXPECT_EQ(run.flushCalls, static_cast<int>(data.size() / IO_BLOCK_SIZE));
+        EXPECT_EQ(run.countLeft, data.size() % IO_BLOCK_SIZE);
     }
 }
 
@@ -161,12 +161,9 @@ TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
             SCOPED_TRACE(Describe(kind, data.size(), s));
             for (size_t cut = 0; cut < stream.size(); ++cut) {
                 const InflateTestRun run = InflateToFile(stream.data(), cut);
-                // Bits made up past the end can complete a stream only within the look-ahead
-                // that a valid stream may use.
-                if (run.result == INFLATE_OK) {
-                    EXPECT_LE(run.emptyAnswers, static_cast<int>(INFLATE_EMPTY_FETCH_LIMIT))
-                        << "cut at " << cut;
-                }
+                // zlib pads only the last byte, so every byte holds bits of the stream and no
+                // cut leaves it whole: bits made up past the end must never finish it.
+                EXPECT_NE(run.result, INFLATE_OK) << "cut at " << cut;
             }
             Lcg rng{static_cast<uint32_t>(level + 1)};
             for (int trial = 0; trial < 300; ++trial) {
@@ -178,6 +175,54 @@ TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
                 InflateToFile(damaged);
                 InflateToMemory(damaged.data(), damaged.size(), data.size());
             }
+        }
+    }
+}
+
+// Streams cut by a byte or two used to end OK with the missing bits made up from the last byte
+// fetched. Every stream here is valid whole; each cut must come back as damage, in file and in
+// memory mode alike.
+TEST_F(InflateZlib, StreamsCutByAFewBytesAreDamage) {
+    struct Case {
+        std::string name;
+        Bytes stream;
+    };
+    std::vector<Case> cases = {
+        {"stored hello", {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}},
+        {"fixed end of block only", {0x03, 0x00}},
+    };
+    for (DataKind kind : {DATA_TEXT, DATA_BINARY}) {
+        const Bytes data = MakeData(kind, 5000, 9);
+        DeflateSettings stored, fixed, dynamic;
+        stored.level = 0;
+        fixed.strategy = Z_FIXED;
+        const std::string name = DataKindName(kind);
+        cases.push_back({name + " stored", CompressRaw(data, stored)});
+        cases.push_back({name + " fixed", CompressRaw(data, fixed)});
+        cases.push_back({name + " dynamic", CompressRaw(data, dynamic)});
+    }
+    // Streams of other encoders.
+    for (const auto& entry : std::filesystem::directory_iterator(KOLBEX_INFLATE_FIXTURES)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Bytes expected;
+        if (InflateReference(stream, expected)) {
+            cases.push_back({entry.path().filename().string(), stream});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes expected;
+        ASSERT_TRUE(InflateReference(c.stream, expected));
+        const InflateTestRun whole = InflateToFile(c.stream);
+        EXPECT_EQ(whole.result, INFLATE_OK);
+        EXPECT_TRUE(whole.output == expected);
+        for (size_t missing = 1; missing <= 3 && missing <= c.stream.size(); ++missing) {
+            SCOPED_TRACE(missing);
+            const size_t size = c.stream.size() - missing;
+            EXPECT_EQ(InflateToFile(c.stream.data(), size).result, INFLATE_BAD_DATA);
+            EXPECT_EQ(InflateToMemory(c.stream.data(), size, expected.size()).result,
+                      INFLATE_BAD_DATA);
         }
     }
 }

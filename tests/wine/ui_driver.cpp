@@ -9,6 +9,8 @@
 //       control's text is "(icon)" when it shows an icon and empty when it shows none
 //   ui_driver press <caption> <control-id> [timeout-ms]
 //   ui_driver key   <caption> esc|enter|tab|space|<virtual-key-number> [timeout-ms]
+//   ui_driver peek  <caption> [timeout-ms]
+//       as texts, but the window may be disabled: reads a window that waits behind its own box
 //
 // Every verb first waits, up to the timeout (default 20000 ms), for a visible and enabled
 // top-level window with exactly that caption; when several match, the topmost is taken. Waiting
@@ -46,11 +48,12 @@ const int TEXT_CAPACITY = 4096;
 struct WindowSearch {
     const char* caption;
     HWND found;
+    bool evenDisabled;
 };
 
 BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
     WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
-    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) {
+    if (!IsWindowVisible(window) || (!search->evenDisabled && !IsWindowEnabled(window))) {
         return TRUE;
     }
     char caption[TEXT_CAPACITY];
@@ -62,10 +65,10 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
     return FALSE;
 }
 
-HWND WaitForWindow(const char* caption, DWORD timeoutMs) {
+HWND WaitForWindow(const char* caption, DWORD timeoutMs, bool evenDisabled) {
     DWORD start = GetTickCount();
     for (;;) {
-        WindowSearch search = {caption, nullptr};
+        WindowSearch search = {caption, nullptr, evenDisabled};
         EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) {
             return search.found;
@@ -203,7 +206,7 @@ int SendKey(HWND window, int key) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ui_driver wait|texts <caption> [timeout-ms]\n"
+    std::fprintf(stderr, "usage: ui_driver wait|texts|peek <caption> [timeout-ms]\n"
                          "       ui_driver press <caption> <control-id> [timeout-ms]\n"
                          "       ui_driver key <caption> esc|enter|tab|space|<vk> [timeout-ms]\n");
     return DRIVER_USAGE;
@@ -234,7 +237,9 @@ int main(int argc, char** argv) {
     const char* verb = argv[1];
     const char* caption = argv[2];
     bool takesArgument = std::strcmp(verb, "press") == 0 || std::strcmp(verb, "key") == 0;
-    if (!takesArgument && std::strcmp(verb, "wait") != 0 && std::strcmp(verb, "texts") != 0) {
+    bool peek = std::strcmp(verb, "peek") == 0;
+    if (!takesArgument && !peek && std::strcmp(verb, "wait") != 0 &&
+        std::strcmp(verb, "texts") != 0) {
         return Usage();
     }
     if (takesArgument && argc < 4) {
@@ -260,13 +265,13 @@ int main(int argc, char** argv) {
         id = static_cast<int>(value);
     }
 
-    HWND window = WaitForWindow(caption, timeoutMs);
+    HWND window = WaitForWindow(caption, timeoutMs, peek);
     int result = DRIVER_NO_WINDOW;
     if (window == nullptr) {
         result = DRIVER_NO_WINDOW;
     } else if (std::strcmp(verb, "wait") == 0) {
         result = DRIVER_OK;
-    } else if (std::strcmp(verb, "texts") == 0) {
+    } else if (std::strcmp(verb, "texts") == 0 || peek) {
         result = PrintTexts(window);
     } else if (std::strcmp(verb, "press") == 0) {
         result = PressButton(window, id);

@@ -6,8 +6,9 @@
 //   wine_smoke ask    ask the abort question; prints "answer <0|1>"
 #include "engine/failure.h"
 #include "engine/message_table.h"
+#include "engine/block_io.h"
+#include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
-#include "tests/unit/inflate_test_host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -17,18 +18,24 @@
 
 namespace {
 
-RecoveryPoint SmokePoint;
 char TableText[MESSAGE_TEXT_BLOCK_SIZE];
 char FormatBuffer[FORMAT_BUFFER_SIZE];
+uint8_t Window[WINDOW_SIZE + 8];
+uint8_t InputBlock[IO_BLOCK_ALLOCATION];
+uint8_t OutputBlock[IO_BLOCK_ALLOCATION];
 
+// Unpacks through the engine's block layer in memory mode, as start-up does.
 bool LoadMessageTable() {
-    InflateTestRun run = InflateToMemory(MessageTable.packed, MessageTable.packedLength,
-                                         MESSAGE_TEXT_BLOCK_SIZE - 2);
-    if (run.result != INFLATE_OK) {
-        std::printf("table not unpacked: %d\n", run.result);
+    IoBuffers.window = Window;
+    IoBuffers.inputBuffer = InputBlock;
+    IoBuffers.outputBuffer = OutputBlock;
+    const int result =
+        UnpackToMemory(MessageTable.packed, MessageTable.packedLength,
+                       reinterpret_cast<uint8_t*>(TableText), MESSAGE_TEXT_BLOCK_SIZE - 2);
+    if (result != INFLATE_OK) {
+        std::printf("table not unpacked: %d\n", result);
         return false;
     }
-    std::memcpy(TableText, run.output.data(), run.output.size());
     OemToCharBuffA(TableText, TableText, MessageTable.offsets[MSG_MAIN_DIALOG]);
     MessageTable.text = TableText;
     MessageTable.formatBuffer = FormatBuffer;
@@ -40,16 +47,18 @@ __attribute__((noinline)) void ReportFailure(const char* text) {
     FailWithMessage(text);
 }
 
+int ReportUnderPoint(void*) {
+    ReportFailure(GetMessageText(MSG_BAD_METHOD));
+    std::printf("not resumed\n");
+    return 100;
+}
+
 int RunFailure() {
-    ARM_RECOVERY_POINT(SmokePoint);
-    if (SmokePoint.code == 0) {
-        ReportFailure(GetMessageText(MSG_BAD_METHOD));
-        std::printf("not resumed\n");
-        return 100;
+    const int code = RunUnderRecoveryPoint(ReportUnderPoint, nullptr);
+    if (code != 100) {
+        std::printf("resumed %d\n", code);
     }
-    DisarmRecoveryPoint(&SmokePoint);
-    std::printf("resumed %d\n", SmokePoint.code);
-    return SmokePoint.code;
+    return code;
 }
 
 int RunQuestion() {
@@ -64,7 +73,6 @@ int main(int argc, char** argv) {
     // Plain line feeds, so that the test scripts read the lines as written.
     _setmode(_fileno(stdout), _O_BINARY);
     int result = 64;
-    ResetInflateTestHost();
     if (!LoadMessageTable()) {
         result = 65;
     } else if (argc == 2 && std::strcmp(argv[1], "fail") == 0) {

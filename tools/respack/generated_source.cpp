@@ -11,24 +11,24 @@ namespace {
 const char kBanner[] =
     "// Made by respack from the files in resources/ at every build; do not edit.\n";
 
-std::string HeaderText(const GeneratedRecord& record) {
+std::string HeaderText(const std::vector<GeneratedRecord>& records) {
     std::ostringstream out;
-    out << kBanner << "#pragma once\n\n#include <cstdint>\n\n";
-    out << "// " << record.comment << "\n";
-    out << "struct " << record.typeName << " {\n";
-    for (const GeneratedArray& array : record.arrays) {
-        out << "    " << array.elementType << " " << array.name << "[" << array.values.size()
-            << "]; // " << array.comment << "\n";
+    out << kBanner << "#pragma once\n\n#include <cstdint>\n";
+    for (const GeneratedRecord& record : records) {
+        out << "\n// " << record.comment << "\n";
+        out << "struct " << record.typeName << " {\n";
+        for (const GeneratedArray& array : record.arrays) {
+            out << "    " << array.elementType << " " << array.name << "[" << array.values.size()
+                << "]; // " << array.comment << "\n";
+        }
+        out << "};\n";
+        out << "extern const " << record.typeName << " " << record.objectName << ";\n";
     }
-    out << "};\n";
-    out << "extern const " << record.typeName << " " << record.objectName << ";\n";
     return out.str();
 }
 
-std::string SourceText(const GeneratedRecord& record) {
-    std::ostringstream out;
-    out << kBanner << "#include \"" << record.baseName << ".h\"\n\n";
-    out << "const " << record.typeName << " " << record.objectName << " = {\n";
+void PutRecordDefinition(std::ostringstream& out, const GeneratedRecord& record) {
+    out << "\nconst " << record.typeName << " " << record.objectName << " = {\n";
     for (const GeneratedArray& array : record.arrays) {
         bool bytes = array.elementType == "uint8_t";
         size_t perLine = bytes ? 12 : 8;
@@ -46,6 +46,14 @@ std::string SourceText(const GeneratedRecord& record) {
         out << "    },\n";
     }
     out << "};\n";
+}
+
+std::string SourceText(const std::vector<GeneratedRecord>& records) {
+    std::ostringstream out;
+    out << kBanner << "#include \"" << records.front().baseName << ".h\"\n";
+    for (const GeneratedRecord& record : records) {
+        PutRecordDefinition(out, record);
+    }
     return out.str();
 }
 
@@ -59,9 +67,16 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 } // namespace
 
 void WriteGeneratedRecord(const std::string& folder, const GeneratedRecord& record) {
-    const std::string base = folder + "/" + record.baseName;
+    WriteGeneratedRecords(folder, std::vector<GeneratedRecord>{record});
+}
+
+void WriteGeneratedRecords(const std::string& folder, const std::vector<GeneratedRecord>& records) {
+    if (records.empty()) {
+        Fail("no record to write");
+    }
+    const std::string base = folder + "/" + records.front().baseName;
     const std::string names[2] = {base + ".h", base + ".cpp"};
-    const std::string texts[2] = {HeaderText(record), SourceText(record)};
+    const std::string texts[2] = {HeaderText(records), SourceText(records)};
     for (int i = 0; i < 2; ++i) {
         if (!WriteWhole(names[i] + ".tmp", texts[i])) {
             std::remove((names[0] + ".tmp").c_str());

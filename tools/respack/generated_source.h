@@ -24,3 +24,7 @@ struct GeneratedRecord {
 // Writes baseName.h and baseName.cpp into folder; each file appears whole or not at all.
 // Ends the program with a message when a file cannot be written.
 void WriteGeneratedRecord(const std::string& folder, const GeneratedRecord& record);
+
+// The same for several records in one pair of files, named by the first record's baseName, so
+// that every build which compiles the message table also gets the records packed beside it.
+void WriteGeneratedRecords(const std::string& folder, const std::vector<GeneratedRecord>& records);

@@ -17,15 +17,21 @@ namespace {
 // The unpack buffer ends in two guard bytes that the table must not reach.
 const uint32_t kTableLimit = MESSAGE_TEXT_BLOCK_SIZE - 2;
 
+// The block that the program unpacks the password dialog's template into (600 bytes, the shell's
+// PASSWORD_TEMPLATE_BLOCK_SIZE); the unit tests hold the two figures together.
+const size_t kPasswordTemplateLimit = 600;
+
 const char kUsage[] =
-    "usage: respack --messages FILE --main-dialog FILE --output-dir DIR\n"
+    "usage: respack --messages FILE --main-dialog FILE [--password-dialog FILE] --output-dir DIR\n"
     "\n"
     "Packs the message texts and the main dialog's template into one raw Deflate stream and\n"
-    "writes message_table_data.h and message_table_data.cpp into DIR.\n";
+    "writes message_table_data.h and message_table_data.cpp into DIR. With --password-dialog\n"
+    "the same files also hold the password dialog's template, packed as a stream of its own.\n";
 
 struct Options {
     std::string messages;
     std::string mainDialog;
+    std::string passwordDialog;
     std::string outputDir;
 };
 
@@ -67,7 +73,7 @@ void CheckTable(const std::vector<uint32_t>& offsets, const std::vector<uint8_t>
     }
 }
 
-void PackMessageTable(const Options& options) {
+GeneratedRecord PackMessageTable(const Options& options) {
     MessageTexts messages;
     ReadMessageTexts(options.messages, MSG_MAIN_DIALOG, messages);
     DialogDescription dialog;
@@ -115,9 +121,37 @@ void PackMessageTable(const Options& options) {
     record.arrays.push_back({"uint8_t", "packed",
                              std::vector<uint32_t>(packed.stream.begin(), packed.stream.end()),
                              "the whole table as one raw Deflate stream"});
-    WriteGeneratedRecord(options.outputDir, record);
     std::printf("respack: message table of %zu bytes (template %zu), packed to %zu bytes (%s)\n",
                 table.size(), dialogTemplate.size(), packed.stream.size(), packed.settings.c_str());
+    return record;
+}
+
+// The password dialog's template and its slack of zeros, as one stream that the program unpacks
+// for each prompt and hands its decoder whole.
+GeneratedRecord PackPasswordDialog(const Options& options) {
+    DialogDescription dialog;
+    ReadDialogDescription(options.passwordDialog, dialog);
+    std::vector<uint8_t> unpacked = AssembleDialogTemplate(dialog);
+    const size_t templateSize = unpacked.size();
+    unpacked.insert(unpacked.end(), DLG_TEMPLATE_SLACK, 0);
+    if (unpacked.size() > kPasswordTemplateLimit) {
+        Fail("password dialog: " + std::to_string(unpacked.size()) + " bytes, more than the " +
+             std::to_string(kPasswordTemplateLimit) + " that the program can unpack");
+    }
+    PackedResource packed;
+    PackResource("password dialog", unpacked, std::vector<uint8_t>(), packed);
+
+    GeneratedRecord record;
+    record.baseName = "message_table_data";
+    record.typeName = "PackedPasswordDialogData";
+    record.objectName = "PasswordDialogTemplate";
+    record.comment = "The password dialog's template, packed; unpacked anew for every prompt.";
+    record.arrays.push_back({"uint8_t", "packed",
+                             std::vector<uint32_t>(packed.stream.begin(), packed.stream.end()),
+                             "the template and 8 zero bytes as one raw Deflate stream"});
+    std::printf("respack: password dialog of %zu bytes (template %zu), packed to %zu bytes (%s)\n",
+                unpacked.size(), templateSize, packed.stream.size(), packed.settings.c_str());
+    return record;
 }
 
 } // namespace
@@ -130,10 +164,11 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::string* value = arg == "--messages"      ? &options.messages
-                             : arg == "--main-dialog" ? &options.mainDialog
-                             : arg == "--output-dir"  ? &options.outputDir
-                                                      : nullptr;
+        std::string* value = arg == "--messages"          ? &options.messages
+                             : arg == "--main-dialog"     ? &options.mainDialog
+                             : arg == "--password-dialog" ? &options.passwordDialog
+                             : arg == "--output-dir"      ? &options.outputDir
+                                                          : nullptr;
         if (value == nullptr || i + 1 >= argc) {
             std::fprintf(stderr, "respack: %s %s\n%s", arg.c_str(),
                          value ? "needs a value" : "is not an option", kUsage);
@@ -146,6 +181,10 @@ int main(int argc, char** argv) {
                      kUsage);
         return 2;
     }
-    PackMessageTable(options);
+    std::vector<GeneratedRecord> records{PackMessageTable(options)};
+    if (!options.passwordDialog.empty()) {
+        records.push_back(PackPasswordDialog(options));
+    }
+    WriteGeneratedRecords(options.outputDir, records);
     return 0;
 }

@@ -1,0 +1,137 @@
+#include "engine/block_io.h"
+
+#include "engine/archive_file.h"
+#include "engine/crc32.h"
+#include "engine/decrypt.h"
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/message_table.h"
+#include "engine/progress.h"
+#include "engine/records.h"
+#include "engine/ui_ids.h"
+#include "engine/ui_state.h"
+#include "inflate/inflate_stream.h"
+#include "platform/win32.h"
+
+namespace {
+
+const UINT READ_FAILED = static_cast<UINT>(HFILE_ERROR);
+
+// Reads up to n bytes of the entry's data into the input block. On a spanned set a disk file that
+// ends early sends the user for the next disk; a chunk cut at a disk's end is this refill's data
+// and the rest follows from the new disk at the next refill.
+uint32_t ReadChunk(uint32_t n) {
+    UINT got = _lread(ExtractState.archiveFile, IoBuffers.inputBuffer, n);
+    if (got == n) {
+        return got;
+    }
+    if (got == READ_FAILED || !ExtractState.spanned) {
+        FailRead(RDERR_DATA);
+    }
+    RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
+    if (got != 0) {
+        return got;
+    }
+    got = _lread(ExtractState.archiveFile, IoBuffers.inputBuffer, n);
+    if (got == READ_FAILED || got > n) {
+        FailRead(RDERR_DATA);
+    }
+    return got;
+}
+
+// The meter moves once per 64 KB of output; it is repainted even while hidden, so that it is
+// current the moment the delay timer shows it.
+void AdvanceProgress() {
+    ProgressState.bytesDone += IoBuffers.outputCount;
+    if (ProgressState.bytesDone < ProgressState.bytesAtUpdate + 0x10000u) {
+        return;
+    }
+    ProgressState.bytesAtUpdate = ProgressState.bytesDone;
+    const HWND dialog = UiState.mainDialog;
+    if (ProgressState.meterShown) {
+        SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
+    }
+    InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
+    UpdateWindow(dialog);
+}
+
+void WriteOutputBlock() {
+    UpdateCrc(IoBuffers.outputBuffer, IoBuffers.outputCount);
+    const UINT written =
+        _lwrite(ExtractState.outputFile, reinterpret_cast<const char*>(IoBuffers.outputBuffer),
+                IoBuffers.outputCount);
+    CheckWriteResult(static_cast<int32_t>(written));
+}
+
+} // namespace
+
+uint32_t RefillInput() {
+    LocalHeader& local = ExtractState.localHeader;
+    // A stream unpacked in memory ends with its own bytes: nothing of the archive may join it.
+    if (IoBuffers.memoryMode || local.compressedSize == 0) {
+        IoBuffers.inputLeft = 0;
+        return 0;
+    }
+    const uint32_t n = local.compressedSize < IO_BLOCK_SIZE ? local.compressedSize : IO_BLOCK_SIZE;
+    const uint32_t got = ReadChunk(n);
+    local.compressedSize -= got;
+    IoBuffers.inputNext = IoBuffers.inputBuffer;
+    if (ExtractState.encrypted) {
+        DecryptBytes(IoBuffers.inputBuffer, got);
+    }
+    // The first byte goes out at once.
+    IoBuffers.inputLeft = got == 0 ? 0 : static_cast<int32_t>(got - 1);
+    return got;
+}
+
+int FlushOutputBlock() {
+    if (IoBuffers.memoryMode) {
+        // The bytes already run on through the caller's target; only the block count restarts.
+        IoBuffers.outputCount = 0;
+        return 0;
+    }
+    AdvanceProgress();
+    WriteOutputBlock();
+    IoBuffers.outputNext = IoBuffers.outputBuffer;
+    IoBuffers.outputLimit = IoBuffers.outputBuffer + IO_BLOCK_SIZE;
+    IoBuffers.outputCount = 0;
+    return 0;
+}
+
+void CheckWriteResult(int32_t written) {
+    if (written == -1 || static_cast<uint32_t>(written) != IoBuffers.outputCount) {
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_WRITE_ERROR),
+                  ExtractState.outputPath);
+        FailWithMessage(MessageTable.formatBuffer);
+    }
+    if (PollForAbort()) {
+        AbortRun();
+    }
+}
+
+void StartFileOutput() {
+    IoBuffers.memoryMode = 0;
+    IoBuffers.inputLeft = 0;
+    IoBuffers.outputCount = 0;
+    IoBuffers.outputNext = IoBuffers.outputBuffer;
+    IoBuffers.outputLimit = IoBuffers.outputBuffer + IO_BLOCK_SIZE;
+}
+
+void FlushLastOutputBlock() {
+    if (IoBuffers.outputCount == 0) {
+        return;
+    }
+    WriteOutputBlock();
+}
+
+int UnpackToMemory(const uint8_t* packed, uint32_t packedLength, uint8_t* target,
+                   uint32_t targetSize) {
+    IoBuffers.inputNext = packed;
+    IoBuffers.inputLeft = static_cast<int32_t>(packedLength);
+    IoBuffers.outputNext = target;
+    IoBuffers.outputLimit = target + targetSize;
+    IoBuffers.memoryMode = 1;
+    const int result = InflateStream();
+    IoBuffers.memoryMode = 0;
+    return result;
+}

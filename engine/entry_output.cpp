@@ -1,0 +1,111 @@
+#include "engine/entry_output.h"
+
+#include "engine/block_io.h"
+#include "engine/bytes.h"
+#include "engine/crc32.h"
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/message_table.h"
+#include "engine/progress.h"
+#include "inflate/inflate_stream.h"
+
+namespace {
+
+enum : uint16_t {
+    METHOD_STORED = 0,
+    METHOD_DEFLATED = 8,
+};
+
+// The stored data goes through the same output blocks as inflated data, so that both reach the
+// file, the CRC and the progress count alike.
+void CopyStored() {
+    uint16_t byte = 0;
+    while (NextInputByte(&byte) == 8) {
+        *IoBuffers.outputNext++ = static_cast<uint8_t>(byte);
+        if (++IoBuffers.outputCount == IO_BLOCK_SIZE) {
+            FlushOutputBlock();
+        }
+    }
+}
+
+uint16_t Clamp(uint16_t value, uint16_t low, uint16_t high) {
+    if (value < low) {
+        return low;
+    }
+    return value > high ? high : value;
+}
+
+} // namespace
+
+int CreateOutputFile() {
+    CopyBytes(ExtractState.outputPath, ExtractState.entryName,
+              static_cast<uint32_t>(lstrlenA(ExtractState.entryName) + 1));
+    const HFILE file = _lcreat(ExtractState.outputPath, 0);
+    if (file == HFILE_ERROR) {
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_CREATE),
+                  ExtractState.outputPath);
+        FailWithMessage(MessageTable.formatBuffer);
+    }
+    ExtractState.outputFile = file;
+    return 0;
+}
+
+int SetFileTimesFromDos(HFILE file, uint16_t date, uint16_t time) {
+    // A date that is no day of the calendar (the 30th of February) fails to convert; the file then
+    // keeps the times it got when it was written rather than a made-up one.
+    FILETIME local = {0, 0};
+    FILETIME universal = {0, 0};
+    if (DosDateTimeToFileTime(date, time, &local) && LocalFileTimeToFileTime(&local, &universal)) {
+        SetFileTime(reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)), &universal, &universal,
+                    &universal);
+    }
+    return 1;
+}
+
+void StampOutputFile() {
+    const LocalHeader& header = ExtractState.localHeader;
+    const uint16_t seconds = Clamp(header.modTime & 0x1F, 0, 29);
+    const uint16_t minutes = Clamp((header.modTime >> 5) & 0x3F, 0, 59);
+    const uint16_t hours = Clamp(header.modTime >> 11, 0, 23);
+    const uint16_t day = Clamp(header.modDate & 0x1F, 1, 31);
+    const uint16_t month = Clamp((header.modDate >> 5) & 0x0F, 1, 12);
+    const uint16_t years = header.modDate >> 9;
+    const uint16_t time = static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds);
+    const uint16_t date = static_cast<uint16_t>(years << 9 | month << 5 | day);
+    SetFileTimesFromDos(ExtractState.outputFile, date, time);
+}
+
+void ExtractEntry() {
+    const LocalHeader& header = ExtractState.localHeader;
+    CrcState.value = 0xFFFFFFFFu;
+    StartFileOutput();
+    CreateOutputFile();
+
+    // An entry without data is an empty file whatever its method claims.
+    if (header.compressedSize != 0) {
+        if (header.method == METHOD_STORED) {
+            ShowStatusText();
+            CopyStored();
+        } else if (header.method == METHOD_DEFLATED) {
+            ShowStatusText();
+            // Damaged data is caught by the CRC test below, with the text that names the file.
+            InflateStream();
+        } else {
+            FailWithMessage(GetMessageText(MSG_BAD_METHOD));
+        }
+    }
+    ++ExtractState.fileCount;
+    if (IoBuffers.outputCount > 0) {
+        FlushLastOutputBlock();
+    }
+    StampOutputFile();
+    _lclose(ExtractState.outputFile);
+    ExtractState.outputFile = 0;
+
+    CrcState.value = ~CrcState.value;
+    if (CrcState.value != header.crc) {
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_BAD_CRC), ExtractState.outputPath,
+                  CrcState.value, header.crc);
+        FailWithMessage(MessageTable.formatBuffer);
+    }
+}

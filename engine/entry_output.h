@@ -1,0 +1,22 @@
+// Writes one file entry of the archive to its output file: the stored copy or the Deflate stream,
+// the last partial block, the entry's DOS date and time, and the CRC-32 check.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+
+// Writes the current entry, whose data the archive file stands at. Returns only when the file was
+// written and its CRC-32 matched; every failure unwinds to the recovery point.
+void ExtractEntry();
+
+// Creates ExtractState.entryName (copied into ExtractState.outputPath first) as an empty file and
+// keeps it open in ExtractState.outputFile. Answers 0; a failure is reported and unwinds.
+int CreateOutputFile();
+
+// Gives the open output file the current entry's DOS date and time, clamped into range.
+void StampOutputFile();
+
+// Sets the DOS date and time, taken as local time, as the file's creation, last-access and
+// last-write time. Answers 1; a failure of the platform here is not reported.
+int SetFileTimesFromDos(HFILE file, uint16_t date, uint16_t time);

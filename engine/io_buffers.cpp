@@ -1,0 +1,3 @@
+#include "engine/io_buffers.h"
+
+IoBuffersData IoBuffers;

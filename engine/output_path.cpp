@@ -1,0 +1,274 @@
+#include "engine/output_path.h"
+
+#include "engine/bytes.h"
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/message_table.h"
+#include "engine/progress.h"
+#include "engine/ui_ids.h"
+#include "engine/ui_state.h"
+#include "platform/win32.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Equal without regard to ASCII case, over exactly n characters of a and all of word.
+bool SameWord(const char* a, uint32_t n, const char* word) {
+    uint32_t i = 0;
+    for (; i < n && word[i] != '\0'; ++i) {
+        if (UpperAscii(a[i]) != word[i]) {
+            return false;
+        }
+    }
+    return i == n && word[i] == '\0';
+}
+
+// Win32 opens a device, wherever in a folder it stands, for these names, also with an
+// extension, a stream or blanks after them. The superscript digits are those of code page 1252.
+bool IsDeviceName(const char* component, uint32_t length) {
+    uint32_t base = 0;
+    while (base < length && component[base] != '.' && component[base] != ':') {
+        ++base;
+    }
+    while (base > 0 && component[base - 1] == ' ') {
+        --base;
+    }
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (SameWord(component, base, device)) {
+            return true;
+        }
+    }
+    if (base != 4 || !(SameWord(component, 3, "COM") || SameWord(component, 3, "LPT"))) {
+        return false;
+    }
+    unsigned char digit = static_cast<unsigned char>(component[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// Win32 drops trailing dots and blanks from a name, so a name made of nothing else can become
+// ".." or vanish into the folder above. A lone "." names the folder itself and stays harmless.
+bool IsDotsAndBlanks(const char* component, uint32_t length) {
+    if (length == 1 && component[0] == '.') {
+        return false;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        if (component[i] != '.' && component[i] != ' ') {
+            return false;
+        }
+    }
+    return length > 0;
+}
+
+bool IsRefusedComponent(const char* component, uint32_t length) {
+    bool parent = length == 2 && component[0] == '.' && component[1] == '.';
+    return parent || IsDotsAndBlanks(component, length) || IsDeviceName(component, length);
+}
+
+uint32_t Length(const char* text) {
+    return static_cast<uint32_t>(lstrlenA(text));
+}
+
+bool EndsInSeparator(const char* text) {
+    uint32_t length = Length(text);
+    return length > 0 && IsSeparator(text[length - 1]);
+}
+
+// A path longer than the program's path buffers is no name Windows can take.
+[[noreturn]] void FailNameTooLong() {
+    FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
+}
+
+void FailBadDrive(char* workPath) {
+    workPath[1] = '\0';
+    wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_BAD_DRIVE), workPath);
+    FailWithMessage(MessageTable.formatBuffer);
+}
+
+// Where levels start to be made: past the server and share of a UNC path, which are never
+// made, and past one leading separator.
+char* FirstLevel(char* workPath) {
+    char* p = workPath;
+    if (p[0] == '\\' && p[1] == '\\') {
+        p += 2;
+        while (*p != '\0' && !IsSeparator(*p)) {
+            ++p;
+        }
+        if (*p != '\0') {
+            ++p;
+            while (*p != '\0' && !IsSeparator(*p)) {
+                ++p;
+            }
+        }
+    }
+    if (IsSeparator(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+void MakeLevel(const char* workPath) {
+    bool bareDrive = workPath[1] == ':' && workPath[2] == '\0';
+    if (ProbePath(workPath, nullptr) == 0 || bareDrive) {
+        return;
+    }
+    if (CreateFolder(workPath) != 0) {
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
+        FailWithMessage(MessageTable.formatBuffer);
+    }
+}
+
+} // namespace
+
+int ProbePath(const char* path, uint32_t* isFolder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    if (isFolder != nullptr && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *isFolder = FILE_ATTRIBUTE_DIRECTORY;
+    }
+    FindClose(search);
+    return 0;
+}
+
+int CreateFolder(const char* path) {
+    return CreateDirectoryA(path, nullptr) ? 0 : 1;
+}
+
+void AppendBackslash(char* path) {
+    uint32_t length = Length(path);
+    if (length == 0 || !IsSeparator(path[length - 1])) {
+        path[length] = '\\';
+        path[length + 1] = '\0';
+    }
+}
+
+const char* GetFileNamePart(const char* path) {
+    for (uint32_t i = Length(path); i > 1; --i) {
+        if (IsSeparator(path[i - 1])) {
+            return path + i;
+        }
+    }
+    return path;
+}
+
+char* GetFileNamePart(char* path) {
+    return path + (GetFileNamePart(static_cast<const char*>(path)) - path);
+}
+
+int IsDriveValid(const char* path) {
+    char root[4] = {path[0], ':', '\\', '\0'};
+    return GetDriveTypeA(root) >= DRIVE_REMOVABLE ? 1 : 0;
+}
+
+int IsSafeEntryName(const char* name) {
+    const char* start = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || IsSeparator(*p)) {
+            if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
+                return 0;
+            }
+            if (*p == '\0') {
+                return 1;
+            }
+            start = p + 1;
+        }
+    }
+}
+
+int ComposeOutputPath() {
+    char* name = ExtractState.entryName;
+    if (!IsSafeEntryName(name)) {
+        return 0;
+    }
+    if (ExtractState.targetFolder[0] != '\0') {
+        char composed[FOLDER_WORK_PATH_SIZE];
+        uint32_t folderLength = Length(ExtractState.targetFolder);
+        CopyBytes(composed, ExtractState.targetFolder, folderLength + 1);
+        AppendBackslash(composed);
+        const char* rest = IsSeparator(name[0]) ? name + 1 : name;
+        uint32_t joined = Length(composed);
+        uint32_t restLength = Length(rest);
+        if (joined + restLength > OUTPUT_PATH_MAX) {
+            FailNameTooLong();
+        }
+        CopyBytes(composed + joined, rest, restLength + 1);
+        CopyBytes(name, composed, joined + restLength + 1);
+    }
+    for (char* p = name; *p != '\0'; ++p) {
+        if (*p == '/') {
+            *p = '\\';
+        }
+    }
+    return 1;
+}
+
+int CreateOutputFolders() {
+    char workPath[FOLDER_WORK_PATH_SIZE];
+    const char* name = ExtractState.entryName;
+    if (EndsInSeparator(name)) {
+        if (!IsSafeEntryName(name)) {
+            return 0;
+        }
+        const char* folder = ExtractState.targetFolder;
+        uint32_t folderLength = Length(folder);
+        uint32_t nameLength = Length(name);
+        uint32_t joint = folderLength > 0 && !EndsInSeparator(folder) ? 1 : 0;
+        if (folderLength + joint + nameLength > OUTPUT_PATH_MAX) {
+            FailNameTooLong();
+        }
+        CopyBytes(workPath, folder, folderLength);
+        workPath[folderLength] = '\\';
+        CopyBytes(workPath + folderLength + joint, name, nameLength + 1);
+    } else {
+        CopyBytes(workPath, name, Length(name) + 1);
+    }
+    if (workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
+        FailBadDrive(workPath);
+    }
+    char* position = FirstLevel(workPath);
+    const char* end = GetFileNamePart(workPath);
+    while (position < end) {
+        while (!IsSeparator(*position)) {
+            ++position;
+        }
+        *position = '\0';
+        MakeLevel(workPath);
+        *position = '\\';
+        ++position;
+    }
+    return 1;
+}
+
+int ConfirmOverwrite() {
+    if (ExtractState.overwriteNoPrompt) {
+        return 1;
+    }
+    if (ProbePath(ExtractState.entryName, nullptr) != 0) {
+        return 1;
+    }
+    HWND dialog = UiState.mainDialog;
+    if (ProgressState.meterShown) {
+        // The meter shows how far the run got while the question waits for an answer.
+        SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
+        InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
+        UpdateWindow(dialog);
+    }
+    CopyBytes(ExtractState.outputPath, ExtractState.entryName, Length(ExtractState.entryName) + 1);
+    char question[OVERWRITE_QUESTION_SIZE];
+    wsprintfA(question, GetMessageText(MSG_ASK_OVERWRITE), ExtractState.entryName);
+    int answer = MessageBoxA(dialog, question, APP_CAPTION, MB_YESNOCANCEL);
+    if (answer == IDCANCEL) {
+        JumpToRecoveryPoint(JUMP_CANCEL);
+    }
+    return answer == IDYES ? 1 : 0;
+}

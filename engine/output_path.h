@@ -1,0 +1,45 @@
+// Where an entry goes: its name turned into a path under the target folder, the folders that path
+// needs, and the question whether an existing file may be overwritten. The small path functions
+// here serve the shell as well.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    OUTPUT_PATH_MAX = 263,       // characters of any path built here, without the NUL
+    FOLDER_WORK_PATH_SIZE = 520, // the copy that CreateOutputFolders cuts level by level
+    OVERWRITE_QUESTION_SIZE = 320,
+};
+
+// 0 when something (a file or a folder) exists at path, 1 when nothing does. When isFolder is not
+// null and a folder is found, 0x10 is stored there; otherwise it is left alone.
+int ProbePath(const char* path, uint32_t* isFolder);
+
+// 0 when the folder was made, 1 when not (also when it existed already).
+int CreateFolder(const char* path);
+
+// Appends '\' unless the path already ends in '\' or '/'; an empty path becomes "\". The buffer
+// must have room for one more character.
+void AppendBackslash(char* path);
+
+// The last component of path: just after its last separator, never taking the first character
+// as one; the path itself when it has none.
+const char* GetFileNamePart(const char* path);
+char* GetFileNamePart(char* path);
+
+// 1 when the drive named by the path's first character exists, else 0.
+int IsDriveValid(const char* path);
+
+// 1 when no component of name would take a path out of the folder it is joined to or reach a
+// device: "..", names made only of dots and blanks, and the reserved device names.
+int IsSafeEntryName(const char* name);
+
+// Turns ExtractState.entryName into the file's full output path; 0 when the entry is refused.
+int ComposeOutputPath();
+
+// Makes the folders that ExtractState.entryName needs, from the top; 0 when the entry is refused.
+// A drive that does not exist, or a folder that cannot be made, fails with a report.
+int CreateOutputFolders();
+
+// 1 when the file may be written, 0 when it is to be passed over. Cancel unwinds with JUMP_CANCEL.
+int ConfirmOverwrite();

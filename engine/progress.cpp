@@ -1,0 +1,97 @@
+#include "engine/progress.h"
+
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/message_table.h"
+#include "engine/output_path.h"
+#include "engine/records.h"
+#include "engine/ui_ids.h"
+#include "engine/ui_state.h"
+#include "platform/win32.h"
+
+void FormatStatusText(char* buffer) {
+    wsprintfA(buffer, GetMessageText(MSG_UNZIPPING), GetFileNamePart(ExtractState.outputPath));
+}
+
+void ShowStatusText() {
+    char text[STATUS_TEXT_BUFFER_SIZE];
+    FormatStatusText(text);
+    // While the meter is up the status line is hidden and the meter paints this text itself.
+    if (ProgressState.meterShown) {
+        return;
+    }
+    SetDlgItemTextA(UiState.mainDialog, IDC_STATUS_TEXT, text);
+    // No UpdateWindow: the next poll dispatches the paint between two blocks.
+    InvalidateRect(GetDlgItem(UiState.mainDialog, IDC_STATUS_TEXT), nullptr, FALSE);
+}
+
+uint16_t MeterPercent() {
+    const uint32_t total = ParameterRecord.totalUncompressed;
+    if (total == 0) {
+        return 0;
+    }
+    const uint64_t percent = static_cast<uint64_t>(ProgressState.bytesDone) * 100u / total;
+    return static_cast<uint16_t>(percent);
+}
+
+namespace {
+
+enum PollClass { POLL_CURSOR, POLL_INPUT, POLL_OTHER };
+
+PollClass ClassifyMessage(UINT message) {
+    switch (message) {
+    case WM_SETCURSOR:
+    case WM_NCMOUSEMOVE:
+    case WM_MOUSEMOVE:
+        return POLL_CURSOR;
+    case WM_VKEYTOITEM:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return POLL_INPUT;
+    default:
+        return POLL_OTHER;
+    }
+}
+
+// Input counts only when it is aimed at the dialog or one of its controls; a WM_CHAR only with
+// bit 31 of its lParam set.
+bool IsAbortInput(const MSG& message) {
+    if (message.message == WM_CHAR && (static_cast<uint32_t>(message.lParam) & 0x80000000u) == 0) {
+        return false;
+    }
+    const HWND dialog = UiState.mainDialog;
+    return message.hwnd == dialog || GetParent(message.hwnd) == dialog;
+}
+
+} // namespace
+
+uint8_t PollForAbort() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        switch (ClassifyMessage(message.message)) {
+        case POLL_CURSOR:
+            // The hourglass stays whatever window the mouse is over.
+            ChangeCursor(UiState.waitCursor);
+            break;
+        case POLL_OTHER:
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            break;
+        case POLL_INPUT:
+            // During a run a key or a left click on the dialog asks, and does nothing else; the
+            // rest of the queue waits for the next poll.
+            if (IsAbortInput(message)) {
+                const int answer =
+                    MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+                return answer == IDYES ? 1 : 0;
+            }
+            break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The run's contact with the user: the status line naming the file being written, and the
+// message pump that runs after every written block and turns input on the dialog into the
+// question whether to abort.
+#pragma once
+
+#include "engine/progress_state.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    STATUS_TEXT_MIN_SIZE = 211, // "Unzipping " and a name part of MAX_NAME_LENGTH, with the NUL
+    STATUS_TEXT_BUFFER_SIZE = 292,
+};
+
+// Writes "Unzipping " and the file-name part of ExtractState.outputPath into buffer, which holds
+// at least STATUS_TEXT_MIN_SIZE bytes.
+void FormatStatusText(char* buffer);
+
+// Puts the status text on the dialog's status line, unless the meter is up and draws it itself.
+void ShowStatusText();
+
+// The meter position for ProgressState.bytesDone: its percentage of the archive's declared total,
+// formed wide enough not to overflow, truncated to 16 bits. An archive that declares no total
+// has no meaningful percentage and gets 0 rather than a division by zero.
+uint16_t MeterPercent();
+
+// Empties the thread's message queue; answers 1 when input on the dialog led the user to choose
+// to abort, else 0.
+uint8_t PollForAbort();

@@ -1,0 +1,3 @@
+#include "engine/progress_state.h"
+
+ProgressStateData ProgressState;

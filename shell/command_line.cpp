@@ -1,0 +1,88 @@
+#include "shell/command_line.h"
+
+#include "engine/bytes.h"
+#include "engine/extract_state.h"
+#include "engine/message_table.h"
+#include "engine/ui_state.h"
+
+#include <cstdint>
+
+namespace {
+
+const uint32_t kFolderLimit = sizeof ExtractState.targetFolder - 1;
+
+// Only the first switch character counts, wherever it stands: the folder of an earlier word may
+// hold a '/' that hides a later switch.
+char* FindSwitch(char* line) {
+    for (; *line != '\0'; ++line) {
+        if (*line == '-' || *line == '/') {
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+void UpperCaseToken(char* token) {
+    for (; *token != '\0' && *token != ' '; ++token) {
+        *token = static_cast<char>(*token & 0xDF);
+    }
+}
+
+// A quoted folder ends at the next quote or at the end of the line; an unquoted one is the whole
+// rest of the line, so that a folder with blanks needs no quotes.
+void TakeFolderArgument(char* argument) {
+    char* end;
+    if (*argument == '"') {
+        ++argument;
+        for (end = argument; *end != '\0' && *end != '"'; ++end) {
+        }
+    } else {
+        end = argument + lstrlenA(argument);
+    }
+    const uint32_t length = static_cast<uint32_t>(end - argument);
+    // A cut folder would name another place than the one asked for: keep the one we had.
+    if (length > kFolderLimit) {
+        return;
+    }
+    CopyBytes(ExtractState.targetFolder, argument, length);
+    ExtractState.targetFolder[length] = '\0';
+}
+
+} // namespace
+
+void ParseCommandLine(char* commandLine) {
+    const char* autoWord = GetMessageText(MSG_SWITCH_AUTO);
+    const char* noAutoWord = GetMessageText(MSG_SWITCH_NOAUTO);
+    const uint32_t autoLength = static_cast<uint32_t>(lstrlenA(autoWord));
+    const uint32_t noAutoLength = static_cast<uint32_t>(lstrlenA(noAutoWord));
+
+    char* token = FindSwitch(commandLine);
+    if (token == nullptr) {
+        return;
+    }
+    ++token;
+    const uint32_t shorterLength = autoLength < noAutoLength ? autoLength : noAutoLength;
+    if (static_cast<uint32_t>(lstrlenA(token)) < shorterLength) {
+        return;
+    }
+    UpperCaseToken(token);
+    // The comparisons stop at the first difference, and the line's NUL differs from every letter
+    // of a keyword, so neither reads past the end of a short line.
+    if (CompareBytes(token, noAutoWord, noAutoLength) == 0) {
+        UiState.autoMode = 0;
+        return;
+    }
+    if (CompareBytes(token, autoWord, autoLength) != 0) {
+        return;
+    }
+    UiState.autoMode = 1;
+
+    char* argument = token + autoLength;
+    while (*argument == ' ') {
+        ++argument;
+    }
+    if (*argument == '\0') {
+        return;
+    }
+    TakeFolderArgument(argument);
+}

@@ -1,0 +1,140 @@
+#include "shell/meter.h"
+
+#include "engine/bytes.h"
+#include "engine/progress.h"
+#include "engine/ui_ids.h"
+
+#include <cstdint>
+
+namespace {
+
+const char kMeterClass[] = "Meter";
+const char kMeterFace[] = "MS Sans Serif";
+
+// The font is made at every paint: its size follows the display's resolution, which the user may
+// change while the program runs.
+HFONT MakeMeterFont() {
+    LOGFONTA font;
+    FillBytes(&font, 0, sizeof font);
+    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    const int dotsPerInch = display ? GetDeviceCaps(display, LOGPIXELSY) : 0;
+    font.lfHeight = dotsPerInch * -METER_FONT_POINTS / 72;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    CopyBytes(font.lfFaceName, kMeterFace, sizeof kMeterFace);
+    HFONT made = CreateFontIndirectA(&font);
+    if (display) {
+        DeleteDC(display);
+    }
+    return made;
+}
+
+// Stores the word and repaints at once, so that a run shows every step it makes.
+void SetMeterWord(HWND window, int index, WPARAM value) {
+    SetWindowWord(window, index, static_cast<WORD>(value & 0xFFFF));
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+}
+
+// One part of the bar: its own rectangle, the same text at the same point, clipped to the part.
+void DrawMeterPart(HDC dc, int x, int y, const RECT* part, const char* text, COLORREF textColor,
+                   COLORREF backColor) {
+    SetTextColor(dc, textColor);
+    SetBkColor(dc, backColor);
+    ExtTextOutA(dc, x, y, ETO_CLIPPED | ETO_OPAQUE, part, text, static_cast<UINT>(lstrlenA(text)),
+                nullptr);
+}
+
+void PaintMeter(HWND window) {
+    int32_t range = static_cast<int32_t>(SendMessageA(window, MTR_GETRANGE, 0, 0));
+    int32_t position = static_cast<int32_t>(SendMessageA(window, MTR_GETPOS, 0, 0));
+    if (range == 0) {
+        range = 1;
+        position = 0;
+    }
+    char status[STATUS_TEXT_BUFFER_SIZE];
+    FormatStatusText(status);
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HFONT oldFont = SelectMeterFont(dc, nullptr, 1);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    SetTextAlign(dc, TA_CENTER | TA_TOP);
+
+    RECT client;
+    GetClientRect(window, &client);
+    const int32_t width = client.right;
+    const int32_t height = client.bottom;
+    // The product wraps as the 32-bit multiplication it stands for, without undefined overflow.
+    const int32_t filledRight =
+        static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(position)) /
+        range;
+    const RECT filled = {0, 0, filledRight, height};
+    const RECT remaining = {filledRight, 0, width, height};
+
+    SIZE letter;
+    const int x = width / 2;
+    int y = 0;
+    if (GetTextExtentPoint32A(dc, "X", 1, &letter)) {
+        y = (height - letter.cy) >> 2;
+        DrawMeterPart(dc, x, y, &filled, status, highlightText, highlight);
+    }
+    DrawMeterPart(dc, x, y, &remaining, status, highlight, highlightText);
+
+    SelectMeterFont(dc, oldFont, 0);
+    EndPaint(window, &paint);
+}
+
+} // namespace
+
+void RegisterMeterClass(HINSTANCE instance) {
+    WNDCLASSA meterClass;
+    FillBytes(&meterClass, 0, sizeof meterClass);
+    meterClass.style = CS_HREDRAW | CS_VREDRAW;
+    meterClass.lpfnWndProc = MeterWndProc;
+    meterClass.cbWndExtra = 4;
+    meterClass.hInstance = instance;
+    meterClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    meterClass.lpszClassName = kMeterClass;
+    RegisterClassA(&meterClass);
+}
+
+HFONT SelectMeterFont(HDC dc, HFONT oldFont, int create) {
+    if (create) {
+        HFONT font = MakeMeterFont();
+        return font ? static_cast<HFONT>(SelectObject(dc, font)) : nullptr;
+    }
+    HGDIOBJ replaced = SelectObject(dc, oldFont);
+    if (replaced) {
+        DeleteObject(replaced);
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT message16 = message & 0xFFFF;
+    const WPARAM wParam16 = wParam & 0xFFFF;
+    switch (message16) {
+    case MTR_SETRANGE:
+        SetMeterWord(window, METER_RANGE_WORD, wParam16);
+        return 0;
+    case MTR_GETRANGE:
+        return GetWindowWord(window, METER_RANGE_WORD);
+    case MTR_SETPOS:
+        SetMeterWord(window, METER_POS_WORD, wParam16);
+        return 0;
+    case MTR_GETPOS:
+        return GetWindowWord(window, METER_POS_WORD);
+    case WM_CREATE:
+        SendMessageA(window, MTR_SETRANGE, 100, 0);
+        SendMessageA(window, MTR_SETPOS, 50, 0);
+        return 0;
+    case WM_PAINT:
+        PaintMeter(window);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    default:
+        return DefWindowProcA(window, message16, wParam16, lParam);
+    }
+}

@@ -1,0 +1,36 @@
+# The product: kolbex32.exe (PE32) in the i686 build, kolbex64.exe (PE32+) in the x86_64 build,
+# both from the same program libraries. No run-time library and no start-up code: the image's entry
+# point is ProgramEntry, and it imports only from system DLLs (shell32 is loaded at run time).
+if(NOT KOLBEX_TARGET STREQUAL "windows")
+    return()
+endif()
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(kolbex_product kolbex32)
+    # 32-bit C names carry a leading underscore; ProgramEntry takes no arguments, so no @n.
+    set(kolbex_entry _ProgramEntry)
+    # Windows 95 and NT 4 refuse an image that asks for a later subsystem version.
+    set(kolbex_subsystem windows:4.0)
+else()
+    set(kolbex_product kolbex64)
+    set(kolbex_entry ProgramEntry)
+    set(kolbex_subsystem windows)
+endif()
+
+# The compiler may emit calls to memcpy, memset or memmove on its own; they live here. C, so that
+# the shell's glob of *.cpp never puts them into a library a test program links with its own C
+# run-time library.
+add_executable(${kolbex_product} WIN32 ${CMAKE_CURRENT_LIST_DIR}/freestanding.c)
+target_compile_options(${kolbex_product} PRIVATE -Wall -Wextra -Werror -ffreestanding
+    -fno-builtin -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables
+    -fno-stack-protector -ffunction-sections)
+target_link_libraries(${kolbex_product} PRIVATE kolbex_shell kolbex_engine kolbex_inflate
+    kolbex_base kernel32 user32 gdi32 advapi32 gcc)
+target_link_options(${kolbex_product} PRIVATE
+    -nostdlib -nostartfiles -s
+    -Wl,--entry,${kolbex_entry} -Wl,--undefined,${kolbex_entry}
+    -Wl,--subsystem,${kolbex_subsystem}
+    -Wl,--major-os-version,4 -Wl,--minor-os-version,0
+    -Wl,--gc-sections
+    # An executable is never moved, so it needs no relocations: a smaller image.
+    -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)

@@ -1,0 +1,114 @@
+#include "tests/unit/block_io_fixture.h"
+
+#include "engine/block_io.h"
+#include "engine/crc32.h"
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/progress_state.h"
+#include "engine/ui_state.h"
+#include "inflate/inflate_stream.h"
+#include "platform/host/host_control.h"
+#include "tests/unit/inflate_block_run.h"
+#include "tests/unit/test_messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::string>& Folders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+void RemoveFolders() {
+    for (const std::string& folder : Folders()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+} // namespace
+
+std::string StartBlockIoTest() {
+    HostReset();
+    LoadMessageTableForTests();
+    ResetInflateTestHost();
+    FailureJump = nullptr;
+    UiState.mainDialog = nullptr;
+    ProgressState = ProgressStateData{};
+    ExtractState.archiveFile = 0;
+    ExtractState.outputFile = 0;
+    ExtractState.spanned = 0;
+    ExtractState.spanExe = 0;
+    ExtractState.currentDisk = 1;
+    ExtractState.encrypted = 0;
+    ExtractState.dataDescriptor = 0;
+    ExtractState.password = nullptr;
+    ExtractState.localHeader = LocalHeader{};
+    char pattern[] = "/tmp/kolbex_blockio_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::abort();
+    }
+    if (Folders().empty()) {
+        std::atexit(RemoveFolders);
+    }
+    Folders().push_back(pattern);
+    HostMapDrive('T', pattern);
+    return pattern;
+}
+
+void WriteHostFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void OpenEntryFiles(const char* archiveName, uint32_t offset, const char* outputName) {
+    char path[64];
+    std::snprintf(path, sizeof path, "T:\\%s", archiveName);
+    ExtractState.archiveFile = _lopen(path, OF_READ);
+    _llseek(ExtractState.archiveFile, static_cast<LONG>(offset), FILE_BEGIN);
+    std::snprintf(ExtractState.outputPath, sizeof ExtractState.outputPath, "T:\\%s", outputName);
+    ExtractState.outputFile = _lcreat(ExtractState.outputPath, 0);
+}
+
+void CloseEntryFiles() {
+    if (ExtractState.archiveFile != 0) {
+        _lclose(ExtractState.archiveFile);
+    }
+    if (ExtractState.outputFile != 0) {
+        _lclose(ExtractState.outputFile);
+    }
+    ExtractState.archiveFile = 0;
+    ExtractState.outputFile = 0;
+}
+
+int WriteCurrentEntry(int method) {
+    StartFileOutput();
+    CrcState.value = 0xFFFFFFFF;
+    int result = 0;
+    if (method == 8) {
+        result = InflateStream();
+    } else {
+        uint16_t byte = 0;
+        while (NextInputByte(&byte) == 8) {
+            *IoBuffers.outputNext++ = static_cast<uint8_t>(byte);
+            if (++IoBuffers.outputCount == IO_BLOCK_SIZE) {
+                FlushOutputBlock();
+            }
+        }
+    }
+    FlushLastOutputBlock();
+    CrcState.value = ~CrcState.value;
+    return result;
+}

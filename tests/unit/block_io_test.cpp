@@ -1,0 +1,307 @@
+#include "engine/block_io.h"
+
+#include "engine/crc32.h"
+#include "engine/decrypt.h"
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/progress.h"
+#include "engine/records.h"
+#include "engine/ui_ids.h"
+#include "engine/ui_state.h"
+#include "inflate/huff_table.h"
+#include "inflate/inflate_stream.h"
+#include "platform/host/host_control.h"
+#include "tests/unit/block_io_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+Bytes Pattern(size_t size, uint32_t seed) {
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out[i] = static_cast<uint8_t>(seed >> 23);
+    }
+    return out;
+}
+
+// One final stored block holding data (at most 65535 bytes).
+Bytes StoredStream(const Bytes& data) {
+    const uint16_t n = static_cast<uint16_t>(data.size());
+    Bytes s(5 + data.size());
+    s[0] = 1;
+    s[1] = static_cast<uint8_t>(n);
+    s[2] = static_cast<uint8_t>(n >> 8);
+    s[3] = static_cast<uint8_t>(~n);
+    s[4] = static_cast<uint8_t>(~n >> 8);
+    std::copy(data.begin(), data.end(), s.begin() + 5);
+    return s;
+}
+
+int RunArmed(void (*body)()) {
+    return RunUnderRecoveryPoint(
+        [](void* context) {
+            reinterpret_cast<void (*)()>(context)();
+            return 0;
+        },
+        reinterpret_cast<void*>(body));
+}
+
+class BlockIo : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = StartBlockIoTest(); }
+    void TearDown() override {
+        CloseEntryFiles();
+        FailureJump = nullptr;
+    }
+    // The archive file is data itself; the entry is all of it.
+    void StartEntry(const Bytes& data) {
+        WriteHostFile(folder + "/archive.bin", data);
+        OpenEntryFiles("archive.bin", 0, "out.bin");
+        ExtractState.localHeader.compressedSize = static_cast<uint32_t>(data.size());
+    }
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(BlockIo, RefillsTakeAtMostABlockAndStopAtTheEntrysEnd) {
+    StartEntry(Pattern(3000, 1));
+    ExtractState.localHeader.compressedSize = 0;
+    StartFileOutput();
+    uint16_t byte = 0xABCD;
+    EXPECT_EQ(NextInputByte(&byte), 0);
+    EXPECT_EQ(byte, 0xABCD);
+    EXPECT_EQ(HostReadCallCount(), 0);
+
+    const Bytes data = Pattern(2049, 2);
+    StartEntry(data);
+    StartFileOutput();
+    ASSERT_EQ(NextInputByte(&byte), 8);
+    EXPECT_EQ(byte, data[0]);
+    EXPECT_EQ(IoBuffers.inputLeft, 2047);
+    EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 1u);
+    for (size_t i = 1; i < 2049; ++i) {
+        ASSERT_EQ(NextInputByte(&byte), 8);
+        ASSERT_EQ(byte, data[i]);
+    }
+    EXPECT_EQ(IoBuffers.inputLeft, 0);
+    EXPECT_EQ(NextInputByte(&byte), 0);
+    EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 0u);
+    EXPECT_EQ(HostReadCallCount(), 2);
+}
+
+TEST_F(BlockIo, AShortOrFailedReadOnASingleArchiveIsReadError2) {
+    struct Case {
+        const char* name;
+        uint32_t declared; // the archive holds 3000 bytes
+        int failRead;
+    };
+    const Case cases[] = {{"ends inside the entry", 5000, 0},
+                          {"ends inside the second refill", 3001, 0},
+                          {"read fails", 100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = StartBlockIoTest();
+        std::strcpy(ExtractState.programPath, "C:\\SETUP.EXE");
+        StartEntry(Pattern(3000, 3));
+        ExtractState.localHeader.compressedSize = c.declared;
+        HostFailReadAt(c.failRead);
+        StartFileOutput();
+        EXPECT_EQ(RunArmed([] {
+                      uint16_t byte;
+                      while (NextInputByte(&byte) == 8) {
+                      }
+                  }),
+                  JUMP_ABORT);
+        ASSERT_EQ(HostMessageBoxes().size(), 1u);
+        const std::string& text = HostMessageBoxes()[0].text;
+        EXPECT_NE(text.find("C:\\SETUP.EXE"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - 4), " <2>") << text;
+        CloseEntryFiles();
+    }
+}
+
+// A set of two disks in drive A:, the second put in before the refill that needs it.
+TEST_F(BlockIo, SpannedDataRunsOnFromTheNextDisk) {
+    struct Case {
+        const char* name;
+        size_t onFirstDisk;
+        int encrypted;
+    };
+    const Case cases[] = {{"disk ends 100 bytes into a refill", 2048 + 100, 0},
+                          {"disk ends at a refill boundary", 4096, 0},
+                          {"encrypted stored data across the change", 3000, 1}};
+    const Bytes plain = Pattern(6000, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = StartBlockIoTest();
+        Bytes data = plain;
+        char password[] = "pw";
+        Bytes header(12, 0x5A);
+        if (c.encrypted) {
+            // Encrypt by decrypting's inverse, one byte after the other.
+            InitKeys(password);
+            for (uint8_t& b : header) {
+                const uint8_t p = b;
+                b = static_cast<uint8_t>(b ^ KeystreamByte());
+                UpdateKeys(p);
+            }
+            for (uint8_t& b : data) {
+                const uint8_t p = b;
+                b = static_cast<uint8_t>(b ^ KeystreamByte());
+                UpdateKeys(p);
+            }
+            InitKeys(password);
+            DecryptBytes(header.data(), 12);
+        }
+        const std::string disk1 = folder + "/disk1", disk2 = folder + "/disk2";
+        std::filesystem::create_directories(disk1);
+        std::filesystem::create_directories(disk2);
+        WriteHostFile(disk1 + "/SETUP.ZIP", Bytes(data.begin(), data.begin() + c.onFirstDisk));
+        WriteHostFile(disk2 + "/SETUP.ZIP", Bytes(data.begin() + c.onFirstDisk, data.end()));
+        HostMapDrive('A', disk1);
+        HostSetVolumeLabel('A', "PKBACK# 001");
+        std::strcpy(ExtractState.programPath, "A:\\SETUP.EXE");
+        ExtractState.spanned = 1;
+        ExtractState.spanExe = 0;
+        ExtractState.currentDisk = 1;
+        ExtractState.encrypted = c.encrypted;
+        ExtractState.archiveFile = _lopen("A:\\SETUP.ZIP", OF_READ);
+        std::strcpy(ExtractState.outputPath, "T:\\out.bin");
+        ExtractState.outputFile = _lcreat(ExtractState.outputPath, 0);
+        ExtractState.localHeader.compressedSize = static_cast<uint32_t>(data.size());
+        HostMapDrive('A', disk2);
+        HostSetVolumeLabel('A', "PKBACK# 002");
+
+        EXPECT_EQ(WriteCurrentEntry(0), 0);
+        EXPECT_EQ(ExtractState.currentDisk, 2);
+        EXPECT_TRUE(HostMessageBoxes().empty());
+        CloseEntryFiles();
+        EXPECT_TRUE(ReadHostFile(folder + "/out.bin") == plain);
+    }
+}
+
+TEST_F(BlockIo, FileModeOnAZeroFilledRecordWritesEveryByte) {
+    const Bytes data = Pattern(40000, 5);
+    const uint8_t* window = IoBuffers.window;
+    uint8_t* input = IoBuffers.inputBuffer;
+    uint8_t* output = IoBuffers.outputBuffer;
+    IoBuffers = IoBuffersData{};
+    IoBuffers.window = const_cast<uint8_t*>(window);
+    IoBuffers.inputBuffer = input;
+    IoBuffers.outputBuffer = output;
+    // Also after an unpack that was unwound while memory mode was on.
+    IoBuffers.memoryMode = 1;
+    StartEntry(StoredStream(data));
+    EXPECT_EQ(WriteCurrentEntry(8), INFLATE_OK);
+    CloseEntryFiles();
+    EXPECT_TRUE(ReadHostFile(folder + "/out.bin") == data);
+}
+
+TEST_F(BlockIo, MemoryModeTouchesNoFileCrcOrProgressAndReadsNoArchive) {
+    const Bytes data = Pattern(9000, 6);
+    const Bytes stream = StoredStream(data);
+    // An archive entry is open and has data left: a memory stream must never draw on it.
+    StartEntry(Pattern(4000, 7));
+    CrcState.value = 0x12345678;
+    ProgressState.bytesDone = 4096;
+    Bytes target(9000 + 16, 0);
+    for (size_t cut : {stream.size(), stream.size() - 3000}) {
+        SCOPED_TRACE(cut);
+        std::fill(target.begin(), target.end(), 0);
+        const int result =
+            UnpackToMemory(stream.data(), static_cast<uint32_t>(cut), target.data(), 9000);
+        EXPECT_EQ(result, cut == stream.size() ? INFLATE_OK : INFLATE_BAD_DATA);
+        // A stream that fails hands on nothing still in the window; a whole one everything.
+        if (cut == stream.size()) {
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), target.begin()));
+        }
+        EXPECT_TRUE(
+            std::all_of(target.begin() + 9000, target.end(), [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(IoBuffers.memoryMode, 0);
+    EXPECT_EQ(HostReadCallCount(), 0);
+    EXPECT_EQ(HostWriteCallCount(), 0);
+    EXPECT_EQ(CrcState.value, 0x12345678u);
+    EXPECT_EQ(ProgressState.bytesDone, 4096u);
+    EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 4000u);
+}
+
+TEST_F(BlockIo, TheMeterMovesEvery64KBytesToTheTruncatedPercentage) {
+    HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+    HWND meter = HostCreateWindow(dialog, IDC_METER, nullptr);
+    UiState.mainDialog = dialog;
+    struct Case {
+        uint32_t total;
+        uint32_t startAt; // bytesDone and bytesAtUpdate before the 32 blocks
+        int shown;
+        std::vector<WPARAM> positions;
+    };
+    const Case cases[] = {
+        {100000000, 49938432, 1, {50}},    // 50,003,968: the first multiple past 50,000,000
+        {100000000, 49872896, 1, {49}},    // one step earlier still shows 49
+        {0, 0, 1, {0}},                    // no total: no division, position 0
+        {0xFFFFFFFF, 0xFFFE0000, 1, {99}}, // the product needs more than 32 bits
+        {100000000, 49938432, 0, {}},      // hidden: repainted, but not moved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        folder = StartBlockIoTest();
+        dialog = HostCreateWindow(nullptr, 0, nullptr);
+        meter = HostCreateWindow(dialog, IDC_METER, nullptr);
+        UiState.mainDialog = dialog;
+        ParameterRecord.totalUncompressed = c.total;
+        ProgressState.bytesDone = c.startAt;
+        ProgressState.bytesAtUpdate = c.startAt;
+        ProgressState.meterShown = c.shown;
+        StartEntry(Bytes());
+        StartFileOutput();
+        for (int block = 0; block < 32; ++block) {
+            IoBuffers.outputCount = IO_BLOCK_SIZE;
+            FlushOutputBlock();
+            EXPECT_EQ(HostPaintCalls().empty(), block < 31);
+        }
+        EXPECT_EQ(ProgressState.bytesDone, c.startAt + 0x10000u);
+        EXPECT_EQ(ProgressState.bytesAtUpdate, ProgressState.bytesDone);
+        EXPECT_EQ(HostSentParameters(dialog, IDC_METER, MTR_SETPOS), c.positions);
+        ASSERT_EQ(HostPaintCalls().size(), 2u);
+        EXPECT_EQ(HostPaintCalls()[0].window, meter);
+        EXPECT_EQ(HostPaintCalls()[0].hadRect, 0);
+        EXPECT_EQ(HostPaintCalls()[0].erase, FALSE);
+        EXPECT_EQ(HostPaintCalls()[1].window, dialog);
+        EXPECT_EQ(HostPaintCalls()[1].update, 1);
+        CloseEntryFiles();
+    }
+}
+
+TEST_F(BlockIo, ADiskFullEndsWithTheWriteErrorAndKeepsWhatWasWritten) {
+    const Bytes data = Pattern(5000, 8);
+    StartEntry(StoredStream(data));
+    HostDiskFullAt(2, 100);
+    EXPECT_EQ(RunArmed([] { WriteCurrentEntry(8); }), JUMP_ABORT);
+    ASSERT_EQ(HostMessageBoxes().size(), 1u);
+    EXPECT_EQ(HostMessageBoxes()[0].text,
+              "Error writing to T:\\out.bin.  Possible cause: disk full.");
+    CloseEntryFiles();
+    const Bytes written = ReadHostFile(folder + "/out.bin");
+    ASSERT_EQ(written.size(), 2048u + 100u);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
+}
+
+TEST_F(BlockIo, YesToTheAbortQuestionAfterAWriteUnwindsWithNoFurtherBox) {
+    HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+    UiState.mainDialog = dialog;
+    StartEntry(StoredStream(Pattern(5000, 9)));
+    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    HostQueueMessageBoxAnswer(IDNO);
+    HostQueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(RunArmed([] { WriteCurrentEntry(8); }), JUMP_ABORT);
+    EXPECT_EQ(HostMessageBoxes().size(), 2u);
+    EXPECT_EQ(HostWriteCallCount(), 2);
+}

@@ -1,0 +1,160 @@
+#include "engine/entry_output.h"
+
+#include "engine/extract_state.h"
+#include "engine/failure.h"
+#include "engine/progress_state.h"
+#include "platform/host/host_control.h"
+#include "tests/unit/engine_run_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OutText(const EngineSession& session, const std::string& name) {
+    const Bytes bytes = ReadHostFile(session.OutPath(name));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Only full blocks count as progress; the last, shorter block of a file is written but not
+// counted.
+TEST(EntryOutput, StoredSizesAroundTheBlockSize) {
+    struct Case {
+        size_t size;
+        uint32_t counted;
+    } cases[] = {{1, 0}, {2048, 2048}, {4096, 4096}, {5000, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EngineSession session;
+        std::string data(c.size, 'x');
+        for (size_t i = 0; i < c.size; ++i) {
+            data[i] = static_cast<char>('a' + i % 23);
+        }
+        session.WriteImage(SimpleZip({StoredEntry("f", data)}));
+        EXPECT_EQ(session.StartAndRun(), 0);
+        EXPECT_EQ(OutText(session, "f"), data);
+        EXPECT_EQ(ProgressState.bytesDone, c.counted);
+        EXPECT_EQ(ExtractState.fileCount, 1);
+    }
+}
+
+TEST(EntryOutput, AnEntryWithoutDataIsAnEmptyFileWhateverItsMethod) {
+    ZipEntry empty = StoredEntry("e", "");
+    empty.method = 99;
+    ZipEntry lying = empty;
+    lying.crc = 0x1234;
+    struct Case {
+        ZipEntry entry;
+        int code;
+    } cases[] = {{empty, 0}, {lying, JUMP_ABORT}};
+    for (const Case& c : cases) {
+        EngineSession session;
+        session.WriteImage(SimpleZip({c.entry}));
+        EXPECT_EQ(session.StartAndRun(), c.code);
+        EXPECT_EQ(OutText(session, "e"), "");
+        EXPECT_EQ(ReadHostTree(session.OutPath())["e"].mtime, EntryTimeSeconds());
+        if (c.code != 0) {
+            EXPECT_EQ(session.Boxes(),
+                      std::vector<std::string>{"ZIP damaged: file C:\\out\\e: Bad CRC 00000000 "
+                                               "(should be 00001234).  Possible cause: file "
+                                               "transfer error."});
+        }
+    }
+}
+
+TEST(EntryOutput, AnUnknownMethodLeavesAnEmptyClosedFile) {
+    EngineSession session;
+    ZipEntry entry = StoredEntry("m", "data");
+    entry.method = 12;
+    session.WriteImage(SimpleZip({entry}));
+    EXPECT_EQ(session.StartAndRun(), JUMP_ABORT);
+    EXPECT_EQ(session.Boxes(), std::vector<std::string>{"Unsupported compression method"});
+    EXPECT_EQ(OutText(session, "m"), "");
+    EXPECT_EQ(HostOpenFileCount(), 1);
+}
+
+// Damaged deflated data is no decoder message: the CRC test names the file with both values.
+TEST(EntryOutput, DamagedDeflatedDataEndsInTheCrcBoxAfterTheFileIsCounted) {
+    EngineSession session;
+    ZipEntry entry = DeflatedEntry("d.bin", BytesOf(std::string(5000, 'd') + "tail"));
+    entry.data.resize(entry.data.size() / 2);
+    char expected[200];
+    session.WriteImage(SimpleZip({entry}));
+    EXPECT_EQ(session.StartAndRun(), JUMP_ABORT);
+    ASSERT_EQ(session.Boxes().size(), 1u);
+    const Bytes written = ReadHostFile(session.OutPath("d.bin"));
+    std::snprintf(expected, sizeof expected,
+                  "ZIP damaged: file C:\\out\\d.bin: Bad CRC %08x (should be %08x).  Possible "
+                  "cause: file transfer error.",
+                  Crc32Of(written), entry.crc);
+    EXPECT_EQ(session.Boxes()[0], expected);
+    EXPECT_EQ(ExtractState.fileCount, 1);
+    // The damaged file stays complete as written, with its date and time.
+    EXPECT_EQ(ReadHostTree(session.OutPath())["d.bin"].mtime, EntryTimeSeconds());
+}
+
+TEST(EntryOutput, DosTimesAreClampedIntoRangeOnAllFileTimes) {
+    struct Case {
+        uint16_t time;
+        uint16_t date;
+        int64_t expected;
+    } cases[] = {
+        {0xFFFF, (41 << 9) | (6 << 5) | 15, UtcSeconds(2021, 6, 15, 23, 59, 58)},
+        {0, 41 << 9, UtcSeconds(2021, 1, 1, 0, 0, 0)},
+        {0, (41 << 9) | (13 << 5) | 3, UtcSeconds(2021, 12, 3, 0, 0, 0)},
+        {0, (41 << 9) | (15 << 5) | 3, UtcSeconds(2021, 12, 3, 0, 0, 0)},
+        {(1 << 11) | (2 << 5) | 3, (0 << 9) | (1 << 5) | 1, UtcSeconds(1980, 1, 1, 1, 2, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EngineSession session;
+        ZipEntry entry = StoredEntry("t", "time");
+        entry.time = c.time;
+        entry.date = c.date;
+        session.WriteImage(SimpleZip({entry}));
+        EXPECT_EQ(session.StartAndRun(), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(session.OutPath("t").c_str(), &info), 0);
+        EXPECT_EQ(static_cast<int64_t>(info.st_mtime), c.expected);
+        EXPECT_EQ(static_cast<int64_t>(info.st_atime), c.expected);
+    }
+}
+
+// The 30th of February converts to no time; the file then keeps the time it was written at.
+TEST(EntryOutput, ADateThatIsNoDayKeepsTheWrittenTime) {
+    EngineSession session;
+    ZipEntry entry = StoredEntry("feb", "x");
+    entry.date = (41 << 9) | (2 << 5) | 30;
+    session.WriteImage(SimpleZip({entry}));
+    EXPECT_EQ(session.StartAndRun(), 0);
+    EXPECT_GT(ReadHostTree(session.OutPath())["feb"].mtime, UtcSeconds(2024, 1, 1, 0, 0, 0));
+}
+
+TEST(EntryOutput, AnExistingFileIsTruncatedAndRewritten) {
+    EngineSession session;
+    fs::create_directories(session.OutPath());
+    WriteHostFile(session.OutPath("r"), BytesOf(std::string(10000, 'o')));
+    session.WriteImage(SimpleZip({StoredEntry("r", "short")}));
+    EXPECT_EQ(session.StartAndRun(), 0);
+    EXPECT_EQ(OutText(session, "r"), "short");
+}
+
+TEST(EntryOutput, AFileThatCannotBeCreatedIsReportedWithItsPath) {
+    EngineSession session;
+    fs::create_directories(session.OutPath("taken"));
+    session.WriteImage(SimpleZip({StoredEntry("taken", "x")}));
+    EXPECT_EQ(session.StartAndRun(), JUMP_ABORT);
+    EXPECT_EQ(session.Boxes(),
+              std::vector<std::string>{"Can't create output file: C:\\out\\taken"});
+    EXPECT_EQ(ExtractState.outputFile, 0);
+    EXPECT_EQ(ExtractState.fileCount, 0);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+# Shared by the end-to-end tests (sourced after wine_env.sh, WineBeginSession and
+# program_images.sh): archives made at test time by real tools, images made from them, and the
+# comparison of what the program extracted with what Info-ZIP unzip extracts.
+#
+#   MakeSourceTree <dir>                        files and folders with fixed, even-second mtimes
+#   MakeImageFrom <zip> <file-name> [options]   C:\test\<file-name> from that archive
+#   ExpectSameAsUnzip <zip> <folder>            the folder holds exactly what unzip extracts
+#   WineFolder <path under C:>                  the host path of C:\<path>
+#   WaitForGone <caption>                       waits until no window has that caption
+#   StatusLine <caption>                        the main dialog's status line (control 109)
+
+# DOS times are local times: Wine and unzip must agree on the zone, and UTC has no gaps.
+export TZ=UTC
+
+MakeSourceTree() {
+    local dir="$1"
+    rm -rf "$dir"
+    mkdir -p "$dir/docs/deep/er" "$dir/empty folder" "$dir/bin"
+    printf 'Kolbex end-to-end sample.\r\n%.0s' $(seq 200) >"$dir/readme.txt"
+    printf 'notes\n' >"$dir/docs/notes.txt"
+    printf 'deep\n' >"$dir/docs/deep/er/leaf.txt"
+    : >"$dir/docs/empty.txt"
+    # Incompressible and repetitive data, each over several output blocks and one window.
+    head -c 150000 /dev/urandom >"$dir/bin/random.bin"
+    python3 -c 'import sys; sys.stdout.write("".join("line %06d of the text\n" % i for i in range(6000)))' \
+        >"$dir/bin/lines.txt"
+    # DOS times count in two seconds; even seconds come back exactly.
+    local stamp=1600000000
+    local path
+    while IFS= read -r path; do
+        touch -d "@$stamp" "$path"
+        stamp=$((stamp + 86402))
+    done < <(find "$dir" -type f | sort)
+}
+
+MakeImageFrom() {
+    local zip="$1" file="$2"
+    shift 2
+    "$MKSFX" "$@" "$PRODUCT" "$zip" "$IMAGE_DIR/$file" || Fail "mksfx could not make $file"
+}
+
+WineFolder() {
+    echo "$WINEPREFIX/drive_c/$1"
+}
+
+# Bytes, file list (empty folders included) and the files' modification times.
+ExpectSameAsUnzip() {
+    local zip="$1" got="$2"
+    local want="$TEST_DIR/unzip-reference"
+    rm -rf "$want"
+    mkdir -p "$want"
+    unzip -q "$zip" -d "$want" || Fail "unzip could not extract $zip"
+    [ -d "$got" ] || Fail "nothing was extracted into $got"
+    diff -r "$want" "$got" >"$TEST_DIR/diff.txt" 2>&1 || {
+        sed 's/^/    /' "$TEST_DIR/diff.txt"
+        Fail "$got differs from what unzip extracts from $(basename "$zip")"
+    }
+    python3 - "$want" "$got" <<'PY' || Fail "$got: the modification times differ from unzip's"
+import os, sys
+want, got = sys.argv[1], sys.argv[2]
+def listing(root):
+    found = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            found[os.path.relpath(path, root)] = path
+    return found
+a, b = listing(want), listing(got)
+if sorted(a) != sorted(b):
+    print("entries differ:", sorted(set(a) ^ set(b)))
+    sys.exit(1)
+bad = 0
+for rel in sorted(a):
+    if os.path.isfile(a[rel]):
+        ta, tb = int(os.stat(a[rel]).st_mtime), int(os.stat(b[rel]).st_mtime)
+        if ta != tb:
+            print("    %s: unzip %d, program %d" % (rel, ta, tb))
+            bad = 1
+sys.exit(bad)
+PY
+    echo "    same as unzip: $(find "$got" -type f | wc -l) files"
+}
+
+WaitForGone() {
+    local caption="$1" waited=0
+    while Drive wait "$caption" 0 >/dev/null 2>&1; do
+        [ "$waited" -lt 100 ] || Fail "the window \"$caption\" did not close"
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+}
+
+StatusLine() {
+    Drive texts "$1" | awk -F'\t' '$2 == 109 { print $5 }'
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A set spanned over three floppy disks end to end: the program runs from disk 1 in drive A: in
+# automatic mode, asks for each next disk, the test swaps the disk behind the drive letter and
+# answers, and the folder ends up holding what unzip extracts from the whole archive.
+# Wine may not report the label of a swapped disk (it keeps a drive's label once read), so a
+# disk may be asked for with the label prompt too: the test then inserts that disk and answers
+# Retry, and when the same prompt comes again, Ignore, which takes the disk in the drive as it is.
+# Screenshot: insert-disk.png.
+# test_e2e_spanned.sh <work-dir> <folder of the stub64 test programs>
+source "$(dirname "$0")/wine_env.sh"
+BIN_DIR="$2"
+WineBeginSession "$1" wine_e2e_spanned
+source "$(dirname "$0")/program_images.sh"
+source "$(dirname "$0")/e2e_archives.sh"
+
+SRC="$TEST_DIR/src"
+mkdir -p "$SRC/docs"
+head -c 200000 /dev/urandom >"$SRC/random.bin"
+python3 -c 'import sys; sys.stdout.write("".join("line %06d\n" % i for i in range(30000)))' \
+    >"$SRC/docs/lines.txt"
+printf 'small\n' >"$SRC/small.txt"
+touch -d @1600000000 "$SRC/random.bin" "$SRC/docs/lines.txt" "$SRC/small.txt"
+ZIP="$TEST_DIR/set.zip"
+(cd "$SRC" && zip -q -r -X "$ZIP" .) || Fail "zip failed"
+DISKS="$TEST_DIR/disks"
+"$MKSFX" --span 131072 "$DISKS" "$PRODUCT" "$ZIP" "$TEST_DIR/set.exe" || Fail "mksfx --span failed"
+COUNT="$(find "$DISKS" -maxdepth 1 -name 'disk*' | wc -l)"
+echo "the set has $COUNT disks"
+[ "$COUNT" -ge 3 ] || Fail "expected at least three disks"
+for disk in "$DISKS"/disk*; do
+    cp "$disk/label" "$disk/.windows-label"
+done
+
+# The drive stays one folder; a swap changes what it holds, label included.
+DRIVE="$TEST_DIR/drive"
+mkdir -p "$DRIVE"
+ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/a:"
+Insert() {
+    find "$DRIVE" -mindepth 1 -delete
+    cp -a "$DISKS/disk$1/." "$DRIVE/"
+}
+Insert 1
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
+    >"$TEST_DIR/drives.reg"
+timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" \
+    </dev/null >/dev/null 2>&1 || Fail "could not make A: a floppy drive"
+
+WineStart set 'A:\set.EXE' -auto 'C:\out\set'
+asked=0
+shot=0
+retried=0
+while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
+    Drive texts "$APP_CAPTION" 3000 >"$TEST_DIR/box.txt" 2>/dev/null || continue
+    text="$(awk -F'\t' '$1 == "Static" && $5 != "" && $5 != "(icon)" { print $5 }' \
+        "$TEST_DIR/box.txt" | head -n 1)"
+    case "$text" in
+    "Please insert disk "*" in drive A:.")
+        n="${text#Please insert disk }"
+        n="${n%% *}"
+        echo "asked for disk $n"
+        asked=$((asked + 1))
+        if [ "$shot" -eq 0 ]; then
+            SaveScreenshot insert-disk
+            shot=1
+        fi
+        Insert "$n"
+        Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+        ;;
+    *"Insert disk number "*)
+        n="${text##*Insert disk number }"
+        n="${n%.}"
+        if [ "$retried" = "$n" ]; then
+            echo "the label prompt for disk $n again: the disk is taken as it is"
+            Drive press "$APP_CAPTION" 5 || Fail "could not press Ignore"
+        else
+            echo "the label prompt for disk $n: inserted, Retry"
+            asked=$((asked + 1))
+            retried="$n"
+            Insert "$n"
+            Drive press "$APP_CAPTION" 4 || Fail "could not press Retry"
+        fi
+        ;;
+    "")
+        ;;
+    *)
+        sed 's/^/    /' "$TEST_DIR/box.txt"
+        Fail "an unexpected box: $text"
+        ;;
+    esac
+    sleep 0.2
+done
+ExpectExit set
+[ "$asked" -ge $((COUNT - 1)) ] || Fail "asked only $asked times for a disk; the set has $COUNT"
+ExpectSameAsUnzip "$ZIP" "$(WineFolder out/set)"
+echo "PASS"

@@ -1,0 +1,285 @@
+#include "tools/mksfx/spanning.h"
+
+#include "engine/records.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const uint8_t kSpanningSig[4] = {'P', 'K', 7, 8};
+const uint8_t kSpanningTempSig[4] = {'P', 'K', '0', '0'};
+
+// The archive's bytes over the disks. Records are never cut: the stub reads a cut signature or
+// local header again, whole, from the next disk, and a name, an encryption header or a
+// descriptor not at all across a disk end. Only entry data is cut, and the last data byte
+// stays with its descriptor.
+struct SpanWriter {
+    std::vector<Bytes> disks;
+    uint64_t firstCapacity, capacity;
+    uint32_t firstBase; // where the archive begins in disk 1's file
+};
+
+uint64_t Space(const SpanWriter& w) {
+    uint64_t capacity = w.disks.size() == 1 ? w.firstCapacity : w.capacity;
+    return capacity - w.disks.back().size();
+}
+
+uint32_t Here(const SpanWriter& w) {
+    return static_cast<uint32_t>((w.disks.size() == 1 ? w.firstBase : 0) + w.disks.back().size());
+}
+
+bool PlaceRecord(SpanWriter& w, const Bytes& record, const std::string& what, std::string& error) {
+    if (record.size() > Space(w)) {
+        w.disks.emplace_back();
+        if (record.size() > Space(w)) {
+            error = "--span: a disk is too small for " + what;
+            return false;
+        }
+    }
+    w.disks.back().insert(w.disks.back().end(), record.begin(), record.end());
+    return true;
+}
+
+void PlaceData(SpanWriter& w, const uint8_t* data, uint64_t n, const Bytes& descriptor) {
+    while (true) {
+        uint64_t space = Space(w);
+        if (n + descriptor.size() <= space) {
+            PutBytes(w.disks.back(), data, n);
+            w.disks.back().insert(w.disks.back().end(), descriptor.begin(), descriptor.end());
+            return;
+        }
+        uint64_t take = n < space ? n : space;
+        if (!descriptor.empty() && take == n) {
+            take = n - 1;
+        }
+        PutBytes(w.disks.back(), data, take);
+        data += take;
+        n -= take;
+        w.disks.emplace_back();
+    }
+}
+
+bool LayOut(const ZipArchive& archive, const Bytes& source, SpanWriter& w, std::string& error) {
+    w.disks.assign(1, Bytes());
+    if (!PlaceRecord(w, Bytes(kSpanningSig, kSpanningSig + 4), "the spanning marker", error)) {
+        return false;
+    }
+    std::vector<uint32_t> offsets(archive.entries.size());
+    std::vector<uint16_t> disks(archive.entries.size());
+    for (size_t index : archive.fileOrder) {
+        const ZipEntry& e = archive.entries[index];
+        // What the stub reads in one piece from one disk: the header, its name and extra field,
+        // the encryption header, and the descriptor of an entry with no further data.
+        Bytes head = LocalRecord(e);
+        uint64_t inHead =
+            IsEncrypted(e) ? std::min<uint64_t>(ZIP_CRYPT_HEADER_SIZE, e.compressedSize) : 0;
+        PutBytes(head, source.data() + e.dataOffset, inHead);
+        Bytes descriptor = HasDescriptor(e) ? DescriptorRecord(e) : Bytes();
+        uint64_t rest = e.compressedSize - inHead;
+        if (rest == 0) {
+            head.insert(head.end(), descriptor.begin(), descriptor.end());
+        }
+        std::string what = "the header of entry '" + e.centralName + "'";
+        if (!PlaceRecord(w, head, what, error)) {
+            return false;
+        }
+        disks[index] = static_cast<uint16_t>(w.disks.size() - 1);
+        offsets[index] = Here(w) - static_cast<uint32_t>(head.size());
+        if (rest != 0) {
+            PlaceData(w, source.data() + e.dataOffset + inHead, rest, descriptor);
+        }
+    }
+    uint16_t centralDisk = 0;
+    uint32_t centralOffset = 0;
+    uint64_t centralSize = 0;
+    uint16_t onLastDisk = 0;
+    for (size_t i = 0; i < archive.entries.size(); ++i) {
+        Bytes central = CentralRecord(archive.entries[i], offsets[i], disks[i]);
+        size_t before = w.disks.size();
+        if (!PlaceRecord(w, central, "a central directory header", error)) {
+            return false;
+        }
+        onLastDisk = w.disks.size() == before ? onLastDisk + 1 : 1;
+        if (i == 0) {
+            centralDisk = static_cast<uint16_t>(w.disks.size() - 1);
+            centralOffset = Here(w) - static_cast<uint32_t>(central.size());
+        }
+        centralSize += central.size();
+    }
+    if (archive.entries.empty()) {
+        centralDisk = static_cast<uint16_t>(w.disks.size() - 1);
+        centralOffset = Here(w);
+    }
+    Bytes end = EndRecordBytes({0, centralDisk, 0, static_cast<uint16_t>(archive.entries.size()),
+                                static_cast<uint32_t>(centralSize), centralOffset},
+                               archive.comment);
+    size_t before = w.disks.size();
+    if (!PlaceRecord(w, end, "the end record", error)) {
+        return false;
+    }
+    Bytes& last = w.disks.back();
+    size_t at = last.size() - end.size();
+    SetU16(last, at + 4, static_cast<uint32_t>(w.disks.size() - 1));
+    SetU16(last, at + 8, w.disks.size() == before ? onLastDisk : 0u);
+    if (w.disks.size() > 0xFFFF) {
+        error = "--span: more than 65535 disks";
+        return false;
+    }
+    // A set that fits on one disk carries the marker of an archive written for spanning.
+    if (w.disks.size() == 1) {
+        std::copy(kSpanningTempSig, kSpanningTempSig + 4, w.disks[0].begin());
+    }
+    return true;
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+    if (mkdir(path.c_str(), 0755) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool IsEmptyFolder(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    int entries = 0;
+    while (readdir(dir) != nullptr) {
+        ++entries;
+    }
+    closedir(dir);
+    return entries <= 2;
+}
+
+void RemoveTree(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (dir != nullptr) {
+        while (dirent* item = readdir(dir)) {
+            std::string name = item->d_name;
+            if (name != "." && name != "..") {
+                RemoveTree(path + "/" + name);
+            }
+        }
+        closedir(dir);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string WithExtension(const std::string& name, const char* extension) {
+    size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+} // namespace
+
+std::string DiskLabel(size_t disk) {
+    char label[32];
+    std::snprintf(label, sizeof label, "PKBACK# %03zu", disk);
+    return label;
+}
+
+bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                      const Bytes& source, uint32_t flags, const SpanRequest& request, DiskSet& set,
+                      std::string& error) {
+    flags |= SF_SPANNED | (request.exe ? uint32_t{SF_SPAN_EXE} : 0u);
+    RecordValues values = {-1, archive.totalUncompressed, flags};
+    uint32_t alignment = stub.pe.fileAlignment;
+    SpanWriter w;
+    w.capacity = request.diskBytes;
+    Bytes program;
+    if (!request.exe) {
+        if (!BuildImage(stub, config, 0, Bytes(), values, program, error)) {
+            return false;
+        }
+        w.firstBase = 0;
+        w.firstCapacity = program.size() < w.capacity ? w.capacity - program.size() : 0;
+    } else {
+        // Disk 1's file is the image, and the stub reads its archive part up to the file's end,
+        // so the file must end where the section's aligned data ends: the zero bytes that align
+        // it are put before the configuration block instead, where nothing reads them.
+        uint64_t head = ImagePayloadOffset(stub, config.size(), 0) + alignment - 1;
+        w.firstBase = 0;
+        w.firstCapacity = head < w.capacity ? w.capacity - head : 0;
+    }
+    if (w.firstCapacity < 4) {
+        error = "--span: disk 1 is too small for the program";
+        return false;
+    }
+    if (!LayOut(archive, source, w, error)) {
+        return false;
+    }
+    set.exeFiles.assign(w.disks.size(), Bytes());
+    set.zipFiles.assign(w.disks.size(), Bytes());
+    if (!request.exe) {
+        set.exeFiles[0] = program;
+        set.zipFiles = w.disks;
+        return true;
+    }
+    uint64_t unpadded = ImagePayloadOffset(stub, config.size(), 0) + w.disks[0].size();
+    uint32_t padding = static_cast<uint32_t>(AlignUp(unpadded, alignment) - unpadded);
+    // Disk 1's offsets in the central directory count from the start of the image.
+    w.firstBase = static_cast<uint32_t>(ImagePayloadOffset(stub, config.size(), padding));
+    if (!LayOut(archive, source, w, error) ||
+        !BuildImage(stub, config, padding, w.disks[0], values, set.exeFiles[0], error)) {
+        return false;
+    }
+    for (size_t i = 1; i < w.disks.size(); ++i) {
+        set.exeFiles[i] = w.disks[i];
+    }
+    set.zipFiles.assign(w.disks.size(), Bytes());
+    return true;
+}
+
+bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& error) {
+    struct stat info;
+    if (stat(request.folder.c_str(), &info) == 0 && !IsEmptyFolder(request.folder)) {
+        error = request.folder + ": exists and is not an empty folder";
+        return false;
+    }
+    std::string temporary = request.folder + ".mksfx-XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        error = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    temporary = name.data();
+    chmod(temporary.c_str(), 0755);
+    bool ok = true;
+    for (size_t i = 0; ok && i < set.exeFiles.size(); ++i) {
+        std::string disk = temporary + "/disk" + std::to_string(i + 1);
+        ok = MakeFolder(disk, error);
+        Bytes label;
+        std::string text = DiskLabel(i + 1);
+        label.assign(text.begin(), text.end());
+        ok = ok && WriteFileWhole(disk + "/label", label, error);
+        if (ok && (i == 0 || !set.exeFiles[i].empty())) {
+            ok = WriteFileWhole(disk + "/" + WithExtension(request.programName, ".EXE"),
+                                set.exeFiles[i], error);
+        }
+        if (ok && !set.zipFiles[i].empty()) {
+            ok = WriteFileWhole(disk + "/" + WithExtension(request.programName, ".ZIP"),
+                                set.zipFiles[i], error);
+        }
+    }
+    if (ok) {
+        rmdir(request.folder.c_str());
+        if (std::rename(temporary.c_str(), request.folder.c_str()) != 0) {
+            error = request.folder + ": " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        RemoveTree(temporary);
+    }
+    return ok;
+}

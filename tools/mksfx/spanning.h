@@ -1,0 +1,29 @@
+// A spanned set: the archive laid over disks of a fixed size, one folder per disk, each folder
+// with a `label` file holding the disk's volume label.
+#pragma once
+
+#include "tools/mksfx/image_writer.h"
+#include "tools/mksfx/zip_archive.h"
+
+struct SpanRequest {
+    uint64_t diskBytes;      // what one disk holds, all its files together
+    std::string folder;      // made here; one subfolder diskN per disk
+    bool exe;                // the archive continues in the program's own file on every disk
+    std::string programName; // file name of the program on disk 1, ".EXE" at its end
+};
+
+// The disk files of the set, as the stub reads them: the ".EXE" and ".ZIP" names of each disk.
+struct DiskSet {
+    std::vector<Bytes> exeFiles; // per disk; empty where the disk has none
+    std::vector<Bytes> zipFiles;
+};
+
+bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                      const Bytes& source, uint32_t flags, const SpanRequest& request, DiskSet& set,
+                      std::string& error);
+
+// Writes the set under request.folder, all of it or nothing.
+bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& error);
+
+// "PKBACK# 001" for disk 1.
+std::string DiskLabel(size_t disk);

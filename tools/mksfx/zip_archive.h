@@ -1,0 +1,59 @@
+// Reading a ZIP archive into its entries, with every check of what the stub can extract, and
+// writing its records again at new offsets.
+#pragma once
+
+#include "tools/mksfx/byte_buffer.h"
+
+struct ZipEntry {
+    // As the central directory gives them; they are the truth for sizes and CRC, also of an
+    // entry whose local header left them to a data descriptor.
+    std::string centralName;
+    uint16_t versionMadeBy, versionNeeded, flags, method, modTime, modDate;
+    uint32_t crc, compressedSize, uncompressedSize;
+    uint16_t internalAttributes;
+    uint32_t externalAttributes;
+    Bytes centralExtra, comment;
+    // As the local header gives them.
+    std::string localName;
+    uint16_t localVersion, localFlags, localMethod, localTime, localDate;
+    Bytes localExtra;
+    uint64_t localOffset; // in the source archive
+    uint64_t dataOffset;  // in the source archive
+    uint64_t sourceEnd;   // where the entry's descriptor, if any, ends in the source
+};
+
+struct ZipArchive {
+    std::vector<ZipEntry> entries; // in central-directory order
+    std::vector<size_t> fileOrder; // indices of entries in the order their data lies in the file
+    Bytes comment;
+    uint32_t totalUncompressed;
+};
+
+enum : uint32_t {
+    ZIP_LOCAL_SIZE = 30,
+    ZIP_CENTRAL_SIZE = 46,
+    ZIP_END_SIZE = 22,
+    ZIP_DESCRIPTOR_SIZE = 16,
+    ZIP_CRYPT_HEADER_SIZE = 12,
+};
+
+// Refuses, with one line in `error`, whatever the stub could not extract.
+bool ReadZipArchive(const Bytes& source, ZipArchive& archive, std::string& error);
+
+bool HasDescriptor(const ZipEntry& entry);
+bool IsEncrypted(const ZipEntry& entry);
+// Signature up to the end of the extra field, the sizes and CRC filled in.
+Bytes LocalRecord(const ZipEntry& entry);
+// The 16-byte form with its signature, the only one the stub passes over.
+Bytes DescriptorRecord(const ZipEntry& entry);
+Bytes CentralRecord(const ZipEntry& entry, uint32_t localOffset, uint16_t disk);
+struct EndRecordFields {
+    uint16_t thisDisk, centralDisk, entriesHere, entries;
+    uint32_t centralSize, centralOffset;
+};
+Bytes EndRecordBytes(const EndRecordFields& fields, const Bytes& comment);
+
+// The whole archive as it lies in a file where it begins at `base`; `endRecordAt` receives the
+// end record's place within `payload`.
+bool WriteZipPayload(const ZipArchive& archive, const Bytes& source, uint64_t base, Bytes& payload,
+                     uint32_t& endRecordAt, std::string& error);
