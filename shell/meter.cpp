@@ -2,6 +2,7 @@
 
 #include "engine/bytes.h"
 #include "engine/progress.h"
+#include "engine/ui_state.h"
 #include "engine/ui_ids.h"
 
 #include <cstdint>
@@ -19,7 +20,10 @@ HFONT MakeMeterFont() {
     HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     const int dotsPerInch = display ? GetDeviceCaps(display, LOGPIXELSY) : 0;
     font.lfHeight = dotsPerInch * -METER_FONT_POINTS / 72;
-    font.lfCharSet = SHIFTJIS_CHARSET;
+    // The double-byte character set only where the dialog itself uses a double-byte font: asked for
+    // elsewhere, the font mapper may pick a face without Latin letters (Wine does), and the status
+    // text would show as empty boxes.
+    font.lfCharSet = UiState.dbcsMode ? SHIFTJIS_CHARSET : ANSI_CHARSET;
     CopyBytes(font.lfFaceName, kMeterFace, sizeof kMeterFace);
     HFONT made = CreateFontIndirectA(&font);
     if (display) {

@@ -71,6 +71,7 @@ int GetDeviceCaps(HDC dc, int index);
 
 // Fonts
 #define LF_FACESIZE 32
+#define ANSI_CHARSET 0
 #define SHIFTJIS_CHARSET 128
 struct LOGFONTA {
     LONG lfHeight;

@@ -1,6 +1,7 @@
 #include "shell/meter.h"
 
 #include "engine/extract_state.h"
+#include "engine/ui_state.h"
 #include "engine/ui_ids.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/test_messages.h"
@@ -160,9 +161,16 @@ TEST_F(Meter, ThePaintDrawsTheStatusTextInItsOwnFontAndReleasesIt) {
     LOGFONTA expected;
     std::memset(&expected, 0, sizeof expected);
     expected.lfHeight = -8;
-    expected.lfCharSet = SHIFTJIS_CHARSET;
+    expected.lfCharSet = ANSI_CHARSET;
     std::strcpy(expected.lfFaceName, "MS Sans Serif");
     EXPECT_EQ(std::memcmp(&font, &expected, sizeof font), 0);
+
+    // On the double-byte code pages the meter asks for the double-byte character set, as the
+    // dialog does.
+    UiState.dbcsMode = 1;
+    Paint(meter, 100, 30);
+    UiState.dbcsMode = 0;
+    EXPECT_EQ(HostFontsCreated().back().lfCharSet, SHIFTJIS_CHARSET);
     EXPECT_NE(outs[0].font, nullptr);
     EXPECT_EQ(outs[0].font, outs[1].font);
 
