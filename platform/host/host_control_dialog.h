@@ -61,10 +61,10 @@ struct HostDialogRun {
     HINSTANCE instance;
     LPARAM initParam;
     HostDialogTemplate dialogTemplate;
-    HWND dialog;          // null when creation failed
-    INT_PTR result;       // what DialogBoxIndirectParamA answered
-    LRESULT initAnswer;   // the procedure's answer to WM_INITDIALOG
-    int endCalls;         // EndDialog calls on this dialog
+    HWND dialog;        // null when creation failed
+    INT_PTR result;     // what DialogBoxIndirectParamA answered
+    LRESULT initAnswer; // the procedure's answer to WM_INITDIALOG
+    int endCalls;       // EndDialog calls on this dialog
 };
 typedef void (*HostDialogScript)(HWND dialog, DLGPROC procedure);
 // Runs for every dialog from now on until replaced; null ends each dialog at once with -1.

@@ -2,10 +2,12 @@
 # A set spanned over three floppy disks end to end: the program runs from disk 1 in drive A: in
 # automatic mode, asks for each next disk, the test swaps the disk behind the drive letter and
 # answers, and the folder ends up holding what unzip extracts from the whole archive.
-# Wine may not report the label of a swapped disk (it keeps a drive's label once read), so a
-# disk may be asked for with the label prompt too: the test then inserts that disk and answers
-# Retry, and when the same prompt comes again, Ignore, which takes the disk in the drive as it is.
-# Screenshot: insert-disk.png.
+# Wine 8 keeps a drive's label once it has read it, also after the disk behind the letter has
+# changed, where Windows reads the new disk's label: a set whose labels Wine reads would stop at
+# the first swap. So the disks here carry no label, and every disk is asked for with the label
+# prompt: the test inserts the disk asked for and answers Retry, and when the prompt comes again,
+# Ignore, which takes the disk in the drive as it is. The insert prompt that a readable label
+# leads to is answered too, should Wine report one. Screenshot: disk-prompt.png.
 # test_e2e_spanned.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -28,16 +30,17 @@ COUNT="$(find "$DISKS" -maxdepth 1 -name 'disk*' | wc -l)"
 echo "the set has $COUNT disks"
 [ "$COUNT" -ge 3 ] || Fail "expected at least three disks"
 for disk in "$DISKS"/disk*; do
-    cp "$disk/label" "$disk/.windows-label"
+    grep -q '^PKBACK# ' "$disk/label" || Fail "$disk is labelled $(cat "$disk/label")"
 done
 
-# The drive stays one folder; a swap changes what it holds, label included.
+# The drive stays one folder; a swap changes what it holds.
 DRIVE="$TEST_DIR/drive"
 mkdir -p "$DRIVE"
 ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/a:"
 Insert() {
     find "$DRIVE" -mindepth 1 -delete
     cp -a "$DISKS/disk$1/." "$DRIVE/"
+    rm -f "$DRIVE/label"
 }
 Insert 1
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
@@ -59,10 +62,6 @@ while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
         n="${n%% *}"
         echo "asked for disk $n"
         asked=$((asked + 1))
-        if [ "$shot" -eq 0 ]; then
-            SaveScreenshot insert-disk
-            shot=1
-        fi
         Insert "$n"
         Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
         ;;
@@ -75,6 +74,10 @@ while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
         else
             echo "the label prompt for disk $n: inserted, Retry"
             asked=$((asked + 1))
+            if [ "$shot" -eq 0 ] && [ "$n" -ge 2 ]; then
+                SaveScreenshot disk-prompt
+                shot=1
+            fi
             retried="$n"
             Insert "$n"
             Drive press "$APP_CAPTION" 4 || Fail "could not press Retry"
