@@ -8,6 +8,7 @@
 //       runs a fixed table of entry names, hostile ones among them, through what the archive
 //       walk does before it writes: compose, make the folders, create the file; prints one line
 //       for each name
+#include "tests/wine/probe_messages.h"
 #include "engine/archive_file.h"
 #include "engine/block_io.h"
 #include "engine/extract_state.h"
@@ -25,29 +26,6 @@
 #include <cstring>
 
 namespace {
-
-char TableText[MESSAGE_TEXT_BLOCK_SIZE];
-char FormatBuffer[FORMAT_BUFFER_SIZE];
-uint8_t Window[WINDOW_SIZE + 8];
-uint8_t InputBlock[IO_BLOCK_ALLOCATION];
-uint8_t OutputBlock[IO_BLOCK_ALLOCATION];
-
-bool LoadMessageTable() {
-    IoBuffers.window = Window;
-    IoBuffers.inputBuffer = InputBlock;
-    IoBuffers.outputBuffer = OutputBlock;
-    const int result =
-        UnpackToMemory(MessageTable.packed, MessageTable.packedLength,
-                       reinterpret_cast<uint8_t*>(TableText), MESSAGE_TEXT_BLOCK_SIZE - 2);
-    if (result != INFLATE_OK) {
-        std::printf("table not unpacked: %d\n", result);
-        return false;
-    }
-    OemToCharBuffA(TableText, TableText, MessageTable.offsets[MSG_MAIN_DIALOG]);
-    MessageTable.text = TableText;
-    MessageTable.formatBuffer = FormatBuffer;
-    return true;
-}
 
 struct DiskRequest {
     uint16_t disk;

@@ -6,6 +6,7 @@
 //   meter <x> <y> <width> <height> <range> <position> each meter's client area on the screen
 //   ready
 // The status text names the file given as the only argument.
+#include "tests/wine/probe_messages.h"
 #include "engine/block_io.h"
 #include "engine/extract_state.h"
 #include "engine/message_table.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-char TableText[MESSAGE_TEXT_BLOCK_SIZE];
-char FormatBuffer[FORMAT_BUFFER_SIZE];
-uint8_t Window[WINDOW_SIZE + 8];
-uint8_t InputBlock[IO_BLOCK_ALLOCATION];
-uint8_t OutputBlock[IO_BLOCK_ALLOCATION];
-
 const char kDemoClass[] = "KolbexMeterDemo";
 const char kDemoCaption[] = "Meter Demo";
 const UINT_PTR kGiveUpTimer = 1;
@@ -41,25 +36,6 @@ const MeterSetting kMeters[] = {
     {IDC_METER, 100, 30}, {IDC_METER + 1, 0, 40}, {IDC_METER + 2, 100, 150}};
 const int kMeterWidth = 400;
 const int kMeterHeight = 24;
-
-// The message table, unpacked through the engine's block layer as start-up does: the meter's
-// status text comes from it.
-bool LoadMessageTable() {
-    IoBuffers.window = Window;
-    IoBuffers.inputBuffer = InputBlock;
-    IoBuffers.outputBuffer = OutputBlock;
-    const int result =
-        UnpackToMemory(MessageTable.packed, MessageTable.packedLength,
-                       reinterpret_cast<uint8_t*>(TableText), MESSAGE_TEXT_BLOCK_SIZE - 2);
-    if (result != INFLATE_OK) {
-        std::printf("table not unpacked: %d\n", result);
-        return false;
-    }
-    OemToCharBuffA(TableText, TableText, MessageTable.offsets[MSG_MAIN_DIALOG]);
-    MessageTable.text = TableText;
-    MessageTable.formatBuffer = FormatBuffer;
-    return true;
-}
 
 LRESULT CALLBACK DemoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

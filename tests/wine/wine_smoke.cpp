@@ -4,6 +4,7 @@
 // decoder and converted by the platform, as at start-up:
 //   wine_smoke fail   report a failure inside an armed recovery point; prints "resumed <code>"
 //   wine_smoke ask    ask the abort question; prints "answer <0|1>"
+#include "tests/wine/probe_messages.h"
 #include "engine/failure.h"
 #include "engine/message_table.h"
 #include "engine/block_io.h"
@@ -17,30 +18,6 @@
 #include <cstring>
 
 namespace {
-
-char TableText[MESSAGE_TEXT_BLOCK_SIZE];
-char FormatBuffer[FORMAT_BUFFER_SIZE];
-uint8_t Window[WINDOW_SIZE + 8];
-uint8_t InputBlock[IO_BLOCK_ALLOCATION];
-uint8_t OutputBlock[IO_BLOCK_ALLOCATION];
-
-// Unpacks through the engine's block layer in memory mode, as start-up does.
-bool LoadMessageTable() {
-    IoBuffers.window = Window;
-    IoBuffers.inputBuffer = InputBlock;
-    IoBuffers.outputBuffer = OutputBlock;
-    const int result =
-        UnpackToMemory(MessageTable.packed, MessageTable.packedLength,
-                       reinterpret_cast<uint8_t*>(TableText), MESSAGE_TEXT_BLOCK_SIZE - 2);
-    if (result != INFLATE_OK) {
-        std::printf("table not unpacked: %d\n", result);
-        return false;
-    }
-    OemToCharBuffA(TableText, TableText, MessageTable.offsets[MSG_MAIN_DIALOG]);
-    MessageTable.text = TableText;
-    MessageTable.formatBuffer = FormatBuffer;
-    return true;
-}
 
 // The failure comes from a frame of its own, so that resuming has frames to abandon.
 __attribute__((noinline)) void ReportFailure(const char* text) {
