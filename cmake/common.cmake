@@ -11,8 +11,9 @@ set(KOLBEX_WARNINGS -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conver
 set(KOLBEX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-ident)
 if(KOLBEX_TARGET STREQUAL "windows")
-    # Lets the product's link drop every function and table that nothing in it reaches.
-    list(APPEND KOLBEX_FREESTANDING_FLAGS -ffunction-sections -fdata-sections)
+    # Lets the product's link drop every function that nothing in it reaches. Not -fdata-sections:
+    # with it this compiler puts zero-filled variables into the image's data instead of its bss.
+    list(APPEND KOLBEX_FREESTANDING_FLAGS -ffunction-sections)
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         # The product must run on the oldest x86 that the Windows versions it admits run on: no
         # cmov, no SSE. Everything of the 32-bit build is compiled so.

@@ -1,5 +1,5 @@
 #include "engine/extract_state.h"
 
-ExtractStateData ExtractState = {
-    {}, {}, {}, {}, 1, 0, 0, 0, 0, 1, 0, 0, nullptr, 0, {},
-};
+// Zero-filled, so that its path buffers cost the image no bytes; InitEngine sets the two fields
+// that start at 1 (the current disk and the overwrite default).
+ExtractStateData ExtractState;
