@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end extraction speed: a mixed archive (text, binaries, already compressed data), made
-# deterministically at run time, extracted by the run_engine image under wine64 and by native
-# Info-ZIP unzip, each several times; the medians and their ratio are reported, never asserted.
+# deterministically at run time, extracted under wine64 by the run_engine image (the engine alone)
+# and by the product itself in automatic mode, and by native Info-ZIP unzip, each several times;
+# the medians and their ratios, and the product's peak memory, are reported, never asserted.
 # The Wine time includes starting the process under Wine, which is also measured alone (an image
 # of an empty archive) and shown.
 #
@@ -56,6 +57,8 @@ print("%d files, %.1f MB" % (n, made / 1048576))
 PY
 (cd "$SRC" && zip -q -r -X "$TEST_DIR/bench.zip" .) || Fail "zip failed"
 "$MKSFX" "$BIN_DIR/run_engine.exe" "$TEST_DIR/bench.zip" "$TEST_DIR/bench.exe" || Fail "mksfx"
+PRODUCT="$BIN_DIR/../../shell/kolbex64.exe"
+"$MKSFX" --auto "$PRODUCT" "$TEST_DIR/bench.zip" "$TEST_DIR/product.exe" || Fail "mksfx (product)"
 mkdir -p "$TEST_DIR/empty"
 (cd "$TEST_DIR/empty" && printf 'x' >x && zip -q "$TEST_DIR/empty.zip" x) || Fail "zip failed"
 "$MKSFX" "$BIN_DIR/run_engine.exe" "$TEST_DIR/empty.zip" "$TEST_DIR/empty.exe" || Fail "mksfx"
@@ -69,27 +72,49 @@ Seconds() {
     echo "$end - $start" | bc
 }
 
+# Seconds, then the peak resident set of the process in kilobytes (Wine's own share included).
+SecondsAndPeak() {
+    python3 - "$@" <<'PY' || Fail "failed: $*"
+import resource, subprocess, sys, time
+start = time.monotonic()
+status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+seconds = time.monotonic() - start
+print("%.3f %d" % (seconds, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+sys.exit(status)
+PY
+}
+
 Median() {
     printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 OUT="$WINEPREFIX/drive_c/out"
-wine_times=() unzip_times=() start_times=()
+wine_times=() unzip_times=() start_times=() product_times=() product_peaks=()
 for run in $(seq "$RUNS"); do
     rm -rf "$OUT" "$TEST_DIR/unzipped"
     sync
     start_times+=("$(Seconds timeout 60 "$WINE" "$TEST_DIR/empty.exe" 'C:\out\empty')")
     wine_times+=("$(Seconds timeout "$WINE_STEP_SECONDS" "$WINE" "$TEST_DIR/bench.exe" 'C:\out\b')")
+    read -r seconds peak < <(SecondsAndPeak timeout "$WINE_STEP_SECONDS" "$WINE" \
+        "$TEST_DIR/product.exe" -auto 'C:\out\p')
+    product_times+=("$seconds")
+    product_peaks+=("$peak")
     unzip_times+=("$(Seconds unzip -q -o "$TEST_DIR/bench.zip" -d "$TEST_DIR/unzipped")")
 done
 diff -r "$TEST_DIR/unzipped" "$OUT/b" >/dev/null || Fail "the program's output differs from unzip's"
+diff -r "$TEST_DIR/unzipped" "$OUT/p" >/dev/null || Fail "the product's output differs from unzip's"
+product_median="$(Median "${product_times[@]}")"
 wine_median="$(Median "${wine_times[@]}")"
 unzip_median="$(Median "${unzip_times[@]}")"
 start_median="$(Median "${start_times[@]}")"
 printf '%-34s %10s\n' "median of $RUNS runs, seconds" ""
 printf '%-34s %10.3f\n' "run_engine under wine64" "$wine_median"
 printf '%-34s %10.3f\n' "  of which process start (empty)" "$start_median"
+printf '%-34s %10.3f\n' "the product, automatic mode" "$product_median"
 printf '%-34s %10.3f\n' "Info-ZIP unzip, native" "$unzip_median"
 printf '%-34s %10.2f\n' "ratio wine / unzip" "$(echo "$wine_median / $unzip_median" | bc -l)"
 printf '%-34s %10.2f\n' "ratio without the start" \
     "$(echo "($wine_median - $start_median) / $unzip_median" | bc -l)"
+printf '%-34s %10.2f\n' "ratio product / unzip" "$(echo "$product_median / $unzip_median" | bc -l)"
+printf '%-34s %10s\n' "product peak memory, KB (with Wine)" "$(Median "${product_peaks[@]}")"
+echo "product image: $(stat -c %s "$PRODUCT") bytes (PE32+), $(stat -c %s "$BIN_DIR/../../../stub32/shell/kolbex32.exe" 2>/dev/null || echo '?') bytes (PE32)"
