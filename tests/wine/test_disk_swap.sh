@@ -37,16 +37,16 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\
 timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" </dev/null \
     >/dev/null 2>&1 || Fail "could not make the test drives floppy drives"
 
-# Waits until the program's box shows the text.
+# Waits until the program's box shows the text; each look may itself wait for the window, so the
+# whole wait is bounded by the clock, well inside the test's own time limit.
 WaitForBox() {
-    local text="$1" listing="$TEST_DIR/box.txt" tries=0
-    while [ "$tries" -lt 20 ]; do
+    local text="$1" listing="$TEST_DIR/box.txt" deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if Drive texts "$APP_CAPTION" >"$listing" 2>/dev/null && HasVisibleText "$listing" "$text"
         then
             return 0
         fi
         sleep 0.25
-        tries=$((tries + 1))
     done
     echo "last box seen:"
     sed 's/^/    /' "$listing"
