@@ -68,10 +68,21 @@ sleep 1.5
 [ "$(MeterState "$CAPTION")" = hidden ] || Fail "the meter came while the question was up"
 SaveScreenshot small-held-back
 Drive press "$APP_CAPTION" 6 || Fail "could not answer Yes"
+# The first tick after the box has gone shows the meter: at most one period, however slow the
+# machine; a key pressed before it would put up the abort question, behind which ticks wait.
+shown=0
+for _ in $(seq 40); do
+    if [ "$(MeterState "$CAPTION")" = visible ]; then
+        shown=1
+        break
+    fi
+    sleep 0.25
+done
+[ "$shown" -eq 1 ] || Fail "the timer did not show the meter"
+SaveScreenshot small-by-timer
 Drive key "$CAPTION" space || Fail "could not press a key on the dialog"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
-[ "$(MeterState "$CAPTION")" = visible ] || Fail "the timer did not show the meter"
-SaveScreenshot small-by-timer
+[ "$(MeterState "$CAPTION")" = visible ] || Fail "the meter went away behind the abort question"
 Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
 Drive key "$CAPTION" space || Fail "the run did not go on after No"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
