@@ -90,6 +90,16 @@ inline void Store8(uint8_t* to, uint64_t word) {
     __builtin_memcpy(to, &word, 8);
 }
 
+inline uint16_t Load2(const uint8_t* from) {
+    uint16_t word;
+    __builtin_memcpy(&word, from, 2);
+    return word;
+}
+
+inline void Store2(uint8_t* to, uint16_t word) {
+    __builtin_memcpy(to, &word, 2);
+}
+
 inline uint32_t Load4(const uint8_t* from) {
     uint32_t word;
     __builtin_memcpy(&word, from, 4);
@@ -123,11 +133,14 @@ inline void CopyFar(uint8_t* to, const uint8_t* from, uint32_t n) {
         const uint32_t tail = Load4(from + n - 4);
         Store4(to, head);
         Store4(to + n - 4, tail);
-    } else {
-        while (n != 0) {
-            *to++ = *from++;
-            --n;
-        }
+    } else if (n >= 2) {
+        // Length 3 is the most common short match; two stores, no loop.
+        const uint16_t head = Load2(from);
+        const uint8_t last = from[n - 1];
+        Store2(to, head);
+        to[n - 1] = last;
+    } else if (n != 0) {
+        *to = *from;
     }
 }
 
@@ -176,6 +189,209 @@ inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
     }
 }
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// Where registers are 64 bits wide, the block loop decodes from a 64-bit bit buffer while the
+// input block still holds 8 bytes: one refill per symbol then carries a length code, its extra
+// bits, a distance code and its extra bits (at most 48 bits), so the match path needs no refill
+// and keeps few values alive. Elsewhere the 32-bit loop below does all the work.
+enum : int {
+    WIDE_GO_ON = -1, // the input block is nearly used up: the 32-bit loop takes over
+};
+
+// Whole input bytes the fast loop took but did not use go back to the input block, so that the
+// decoder's registers keep their 32-bit form and the end of the input is met byte by byte as
+// before. Only bytes of the current block are ever given back.
+inline void GiveBackInput(const uint8_t* in, const uint8_t* inEnd, const uint8_t* entryIn,
+                          uint64_t bits, uint32_t count, uint32_t& bitBuffer, uint32_t& bitCount) {
+    const uint32_t taken = static_cast<uint32_t>(in - entryIn);
+    uint32_t back = count >> 3;
+    if (back > taken) {
+        back = taken;
+    }
+    in -= back;
+    count -= back * 8;
+    if (in != entryIn) {
+        InflateState.fetchedByte = in[-1];
+    }
+    IoBuffers.inputNext = in;
+    IoBuffers.inputLeft = static_cast<int32_t>(inEnd - in);
+    bitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
+    bitCount = count;
+}
+
+// Hands the full window to the output. The fast loop's input position and bits go back to the
+// decoder's registers first, so the output side sees the input as the 32-bit loop leaves it.
+__attribute__((noinline)) void GiveBackAndFlush(const uint8_t* in, const uint8_t* inEnd,
+                                                const uint8_t* entryIn, uint64_t bits,
+                                                uint32_t count, uint32_t& bitBuffer,
+                                                uint32_t& bitCount) {
+    GiveBackInput(in, inEnd, entryIn, bits, count, bitBuffer, bitCount);
+    FlushWindow(WINDOW_SIZE);
+}
+
+// The fast loop's side of GiveBackAndFlush: takes the input and the bits up again after. Inline,
+// so that the loop's values keep their registers instead of living in memory for the call.
+__attribute__((always_inline)) inline void FlushWindowWide(const uint8_t*& in,
+                                                           const uint8_t*& inEnd,
+                                                           const uint8_t*& entryIn, uint64_t& bits,
+                                                           uint32_t& count) {
+    uint32_t bitBuffer;
+    uint32_t bitCount;
+    GiveBackAndFlush(in, inEnd, entryIn, bits, count, bitBuffer, bitCount);
+    in = IoBuffers.inputNext;
+    inEnd = in + IoBuffers.inputLeft;
+    entryIn = in;
+    bits = bitBuffer;
+    count = bitCount;
+}
+
+// Decodes symbols while at least 8 input bytes wait in the input block, from and to the
+// registers in InflateState (the loop's own values stay in machine registers meanwhile). Answers
+// INFLATE_OK at the end of the block, INFLATE_BAD_DATA for an invalid code, or WIDE_GO_ON when the
+// input block runs low; InflateState is up to date in every case that goes on.
+__attribute__((noinline)) int DecodeWide(const HuffEntry* literalTable,
+                                         const HuffEntry* distanceTable, uint32_t literalMask,
+                                         uint32_t distanceMask) {
+    const uint8_t* in = IoBuffers.inputNext;
+    const uint8_t* inEnd = in + IoBuffers.inputLeft;
+    const uint8_t* entryIn = in;
+    uint8_t* const window = IoBuffers.window;
+    uint64_t bits = InflateState.bitBuffer;
+    uint32_t count = InflateState.bitCount;
+    uint32_t pos = InflateState.windowPos;
+    int result = WIDE_GO_ON;
+
+    // Takes whole bytes up to 56 to 63 bits. The part of a byte that does not fit lies above
+    // count; the next refill puts the same bits there again, and the exit drops them. The
+    // caller has made sure of the first 8 bytes.
+    bits |= Load8(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+    const HuffEntry* entry = literalTable + (bits & literalMask);
+    for (;;) {
+        uint32_t kind = entry->extra;
+        if (kind == HUFF_LITERAL) {
+            // A literal leaves at least 41 bits: room for a second one without a refill.
+            bits >>= entry->bits;
+            count -= entry->bits;
+            window[pos] = static_cast<uint8_t>(entry->base);
+            if (++pos == WINDOW_SIZE) {
+                FlushWindowWide(in, inEnd, entryIn, bits, count);
+                pos = 0;
+                goto next;
+            }
+            entry = literalTable + (bits & literalMask);
+            if (entry->extra == HUFF_LITERAL) {
+                bits >>= entry->bits;
+                count -= entry->bits;
+                window[pos] = static_cast<uint8_t>(entry->base);
+                if (++pos == WINDOW_SIZE) {
+                    FlushWindowWide(in, inEnd, entryIn, bits, count);
+                    pos = 0;
+                }
+            }
+            goto next;
+        }
+        while (kind > HUFF_LITERAL) {
+            if (kind == HUFF_INVALID) {
+                return INFLATE_BAD_DATA;
+            }
+            bits >>= entry->bits;
+            count -= entry->bits;
+            entry = entry->next + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+            kind = entry->extra;
+        }
+        bits >>= entry->bits;
+        count -= entry->bits;
+        if (kind == HUFF_LITERAL) {
+            window[pos] = static_cast<uint8_t>(entry->base);
+            if (++pos == WINDOW_SIZE) {
+                FlushWindowWide(in, inEnd, entryIn, bits, count);
+                pos = 0;
+            }
+            goto next;
+        }
+        if (kind == HUFF_END_BLOCK) {
+            result = INFLATE_OK;
+            break;
+        }
+        {
+            uint32_t length = entry->base + (static_cast<uint32_t>(bits) & bitMasks[kind]);
+            bits >>= kind;
+            count -= kind;
+
+            if (distanceTable == nullptr) {
+                return INFLATE_BAD_DATA;
+            }
+            entry = distanceTable + (bits & distanceMask);
+            kind = entry->extra;
+            while (kind > HUFF_LITERAL) {
+                if (kind == HUFF_INVALID) {
+                    return INFLATE_BAD_DATA;
+                }
+                bits >>= entry->bits;
+                count -= entry->bits;
+                entry = entry->next + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+                kind = entry->extra;
+            }
+            bits >>= entry->bits;
+            count -= entry->bits;
+            const uint32_t distance = entry->base + (static_cast<uint32_t>(bits) & bitMasks[kind]);
+            bits >>= kind;
+            count -= kind;
+
+            uint32_t source = (pos - distance) & WINDOW_MASK;
+            if (pos + length < WINDOW_SIZE && source + length <= WINDOW_SIZE) {
+                // The usual case. The next symbol's refill and first lookup go ahead of the copy,
+                // so that their loads overlap with it.
+                if (inEnd - in < 8) {
+                    CopyMatch(window + pos, window + source, length);
+                    pos += length;
+                    break;
+                }
+                bits |= Load8(in) << count;
+                in += (63 - count) >> 3;
+                count |= 56;
+                entry = literalTable + (bits & literalMask);
+                CopyMatch(window + pos, window + source, length);
+                pos += length;
+                continue;
+            }
+            do {
+                const uint32_t farther = source > pos ? source : pos;
+                uint32_t piece = WINDOW_SIZE - farther;
+                if (piece > length) {
+                    piece = length;
+                }
+                CopyMatch(window + pos, window + source, piece);
+                pos += piece;
+                source = (source + piece) & WINDOW_MASK;
+                length -= piece;
+                if (pos == WINDOW_SIZE) {
+                    FlushWindowWide(in, inEnd, entryIn, bits, count);
+                    pos = 0;
+                }
+            } while (length != 0);
+        }
+    next:
+        if (inEnd - in < 8) {
+            break;
+        }
+        bits |= Load8(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        entry = literalTable + (bits & literalMask);
+    }
+    uint32_t bitBuffer;
+    uint32_t bitCount;
+    GiveBackInput(in, inEnd, entryIn, bits, count, bitBuffer, bitCount);
+    InflateState.bitBuffer = bitBuffer;
+    InflateState.bitCount = static_cast<uint16_t>(bitCount);
+    InflateState.windowPos = static_cast<uint16_t>(pos);
+    return result;
+}
+#endif
+
 } // namespace
 
 void FlushWindow(uint16_t count) {
@@ -222,6 +438,20 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
     uint32_t windowPos = InflateState.windowPos;
 
     for (;;) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+        if (IoBuffers.inputLeft >= 8) {
+            InflateState.bitBuffer = bitBuffer;
+            InflateState.bitCount = static_cast<uint16_t>(bitCount);
+            InflateState.windowPos = static_cast<uint16_t>(windowPos);
+            const int result = DecodeWide(literalTable, distanceTable, literalMask, distanceMask);
+            if (result != WIDE_GO_ON) {
+                return result;
+            }
+            bitBuffer = InflateState.bitBuffer;
+            bitCount = InflateState.bitCount;
+            windowPos = InflateState.windowPos;
+        }
+#endif
         if (!TopUpBits(literalNeed, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
