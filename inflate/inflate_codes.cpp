@@ -189,6 +189,29 @@ inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
     }
 }
 
+// A match that meets the window's end, in pieces that end where the source or the target
+// reaches it, so that neither index wraps inside a piece. Stops as soon as the window has filled
+// and answers 1, so that the caller hands the window on and calls again with what is left;
+// answers 0 once the whole match is copied. A distance of 32768 copies every byte onto itself.
+__attribute__((always_inline)) inline int CopyMatchToWindowEnd(uint8_t* window, uint32_t& pos,
+                                                               uint32_t& source, uint32_t& length) {
+    while (length != 0) {
+        const uint32_t farther = source > pos ? source : pos;
+        uint32_t piece = WINDOW_SIZE - farther;
+        if (piece > length) {
+            piece = length;
+        }
+        CopyMatch(window + pos, window + source, piece);
+        pos += piece;
+        source = (source + piece) & WINDOW_MASK;
+        length -= piece;
+        if (pos == WINDOW_SIZE) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 #if UINTPTR_MAX > 0xFFFFFFFFu
 // Where registers are 64 bits wide, the block loop decodes from a 64-bit bit buffer while the
 // input block still holds 8 bytes: one refill per symbol then carries a length code, its extra
@@ -357,21 +380,10 @@ __attribute__((noinline)) int DecodeWide(const HuffEntry* literalTable,
                 pos += length;
                 continue;
             }
-            do {
-                const uint32_t farther = source > pos ? source : pos;
-                uint32_t piece = WINDOW_SIZE - farther;
-                if (piece > length) {
-                    piece = length;
-                }
-                CopyMatch(window + pos, window + source, piece);
-                pos += piece;
-                source = (source + piece) & WINDOW_MASK;
-                length -= piece;
-                if (pos == WINDOW_SIZE) {
-                    FlushWindowWide(in, inEnd, entryIn, bits, count);
-                    pos = 0;
-                }
-            } while (length != 0);
+            while (CopyMatchToWindowEnd(window, pos, source, length)) {
+                FlushWindowWide(in, inEnd, entryIn, bits, count);
+                pos = 0;
+            }
         }
     next:
         if (inEnd - in < 8) {
@@ -515,8 +527,6 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         bitBuffer >>= kind;
         bitCount -= kind;
 
-        // Pieces end where the source or the target reaches the window's end, so that neither
-        // index wraps inside a piece. A distance of 32768 copies every byte onto itself.
         uint32_t source = (windowPos - distance) & WINDOW_MASK;
         if (windowPos + length < WINDOW_SIZE && source + length <= WINDOW_SIZE) {
             // The usual case: one piece, and the window does not fill.
@@ -524,21 +534,10 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
             windowPos += length;
             continue;
         }
-        do {
-            const uint32_t farther = source > windowPos ? source : windowPos;
-            uint32_t piece = WINDOW_SIZE - farther;
-            if (piece > length) {
-                piece = length;
-            }
-            CopyMatch(window + windowPos, window + source, piece);
-            windowPos += piece;
-            source = (source + piece) & WINDOW_MASK;
-            length -= piece;
-            if (windowPos == WINDOW_SIZE) {
-                FlushWindow(WINDOW_SIZE);
-                windowPos = 0;
-            }
-        } while (length != 0);
+        while (CopyMatchToWindowEnd(window, windowPos, source, length)) {
+            FlushWindow(WINDOW_SIZE);
+            windowPos = 0;
+        }
     }
 }
 

@@ -73,9 +73,7 @@ PROGRAM_RUN_SECONDS=150
 RunImage() {
     local name="$1" file="$2"
     shift 2
-    timeout -k 5 "$PROGRAM_RUN_SECONDS" "$WINE" "C:\\test\\$file" "$@" \
-        </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" &
-    WINE_PIDS[$name]=$!
+    WINE_STEP_SECONDS="$PROGRAM_RUN_SECONDS" WineStart "$name" "C:\\test\\$file" "$@"
 }
 
 # Buttons as the driver lists them, joined by "|", in creation order.
