@@ -17,8 +17,10 @@ namespace {
 enum : LONG {
     SEEK_FROM_START = 0,
     SEEK_FROM_HERE = 1,
-    LARGEST_SEEK = 0x7FFFFFFF,
+    SEEK_FROM_END = 2,
 };
+
+const uint32_t LARGEST_SEEK = 0x7FFFFFFF;
 
 enum : uint16_t {
     FLAG_ENCRYPTED = 0x1,
@@ -33,17 +35,36 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Passes over n bytes of the current disk's file. A size from the archive can be anything up to 4
-// GB, and a seek takes a signed distance: one such size must never move backwards, or a lying
-// header would make the walk read the same records forever.
+// Moves the archive file by n bytes. A size from the archive can be anything up to 4 GB while a
+// seek takes a signed distance, so the move goes in steps that each keep their direction: a lying
+// header must never turn a skip backwards, or the walk would read the same records forever.
+void MoveBy(uint32_t n, bool forward) {
+    while (n != 0) {
+        const uint32_t step = n < LARGEST_SEEK ? n : LARGEST_SEEK;
+        const LONG distance = static_cast<LONG>(step);
+        _llseek(ExtractState.archiveFile, forward ? distance : -distance, SEEK_FROM_HERE);
+        n -= step;
+    }
+}
+
+// Passes over n bytes of the archive. On a spanned set what the current disk's file does not hold
+// is passed over on the next disks, as a refill would read it there; seeking past a disk's end
+// would make the next disk be read from its start, in the middle of the passed-over data.
 void SkipBytes(uint32_t n) {
-    if (n > static_cast<uint32_t>(LARGEST_SEEK)) {
-        _llseek(ExtractState.archiveFile, LARGEST_SEEK, SEEK_FROM_HERE);
-        n -= static_cast<uint32_t>(LARGEST_SEEK);
+    while (ExtractState.spanned && n != 0) {
+        const uint32_t here =
+            static_cast<uint32_t>(_llseek(ExtractState.archiveFile, 0, SEEK_FROM_HERE));
+        const uint32_t end =
+            static_cast<uint32_t>(_llseek(ExtractState.archiveFile, 0, SEEK_FROM_END));
+        const uint32_t left = end > here ? end - here : 0;
+        if (n <= left) {
+            MoveBy(left - n, false);
+            return;
+        }
+        n -= left;
+        RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
     }
-    if (n != 0) {
-        _llseek(ExtractState.archiveFile, static_cast<LONG>(n), SEEK_FROM_HERE);
-    }
+    MoveBy(n, true);
 }
 
 bool ReadWhole(void* buffer, uint32_t n) {
@@ -84,19 +105,22 @@ void CopyNameToOutputPath() {
               static_cast<uint32_t>(lstrlenA(ExtractState.entryName) + 1));
 }
 
-void ProcessFolderEntry() {
+void ProcessFolderEntry(bool nameWhole) {
     const LocalHeader& header = ExtractState.localHeader;
-    CopyNameToOutputPath();
-    CreateOutputFolders();
+    if (nameWhole) {
+        CopyNameToOutputPath();
+        CreateOutputFolders();
+    }
     // A folder that claims an uncompressed size has its "data" read as the next record.
     if (header.uncompressedSize == 0 && header.compressedSize != 0) {
         SkipBytes(header.compressedSize);
     }
 }
 
-void ProcessFileEntry() {
+void ProcessFileEntry(bool nameWhole) {
     CopyNameToOutputPath();
-    if (ComposeOutputPath() == 0 || CreateOutputFolders() == 0 || ConfirmOverwrite() == 0) {
+    if (!nameWhole || ComposeOutputPath() == 0 || CreateOutputFolders() == 0 ||
+        ConfirmOverwrite() == 0) {
         // The whole data, an encryption header included.
         SkipBytes(ExtractState.localHeader.compressedSize);
         return;
@@ -133,13 +157,17 @@ void ProcessLocalEntry() {
         FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
     }
     ReadExact(header.nameLength, ExtractState.entryName);
-    _llseek(ExtractState.archiveFile, header.extraLength, SEEK_FROM_HERE);
+    SkipBytes(header.extraLength);
 
+    // The kind of entry comes from the name's bytes, but every path call sees it only up to its
+    // first NUL: a name holding one would be taken for another, unchecked, and is passed over
+    // like a name that leaves the target folder.
     const uint32_t nameLength = header.nameLength;
+    const bool nameWhole = static_cast<uint32_t>(lstrlenA(ExtractState.entryName)) == nameLength;
     if (nameLength != 0 && IsSeparator(ExtractState.entryName[nameLength - 1])) {
-        ProcessFolderEntry();
+        ProcessFolderEntry(nameWhole);
     } else {
-        ProcessFileEntry();
+        ProcessFileEntry(nameWhole);
     }
     // The sizes and the CRC always come from the local header; the descriptor is never read.
     if (header.bitFlags & FLAG_DATA_DESCRIPTOR) {
@@ -198,6 +226,7 @@ void WalkArchive() {
 
 int RunExtraction() {
     ProgressState.running = 1;
+    ProgressState.abortChosen = 0;
     const int code = RunUnderRecoveryPoint(RunBody, nullptr);
     // Only an unwinding leaves a file open: the one being written, which stays as far as it got.
     if (ExtractState.outputFile != 0) {

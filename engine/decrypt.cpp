@@ -4,8 +4,6 @@
 #include "engine/failure.h"
 #include "platform/win32.h"
 
-CipherKeysData CipherKeys;
-
 void InitKeys(const char* password) {
     CipherKeys.key0 = 0x12345678;
     CipherKeys.key1 = 0x23456789;
@@ -42,6 +40,11 @@ int TestCryptHeader(const uint8_t* header) {
 int VerifyEntryPassword() {
     if (ExtractState.password == nullptr) {
         return 0;
+    }
+    // Data too short to hold the encryption header: taking the header from it would run the size
+    // below zero and decrypt the archive's next records into the file.
+    if (ExtractState.localHeader.compressedSize < CRYPT_HEADER_SIZE) {
+        FailRead(RDERR_CRYPT_HEADER);
     }
     uint8_t header[CRYPT_HEADER_SIZE];
     const UINT got = _lread(ExtractState.archiveFile, header, CRYPT_HEADER_SIZE);

@@ -2,21 +2,13 @@
 #pragma once
 
 #include "engine/crc32.h"
+#include "engine/extract_state.h"
 
 #include <cstdint>
 
 enum : uint32_t {
     CRYPT_HEADER_SIZE = 12,
 };
-
-// The three keys of the stream cipher: one set for the program, started again for every
-// encrypted entry.
-struct CipherKeysData {
-    uint32_t key0;
-    uint32_t key1;
-    uint32_t key2;
-};
-extern CipherKeysData CipherKeys;
 
 // Feeds one plain byte into the keys. Inline with KeystreamByte: both run for every byte of an
 // encrypted entry.

@@ -196,4 +196,5 @@ void ShutdownEngine() {
         _lclose(ExtractState.outputFile);
         ExtractState.outputFile = 0;
     }
+    WipeSecrets();
 }

@@ -24,3 +24,19 @@ struct ExtractStateData {
     LocalHeader localHeader;
 };
 extern ExtractStateData ExtractState;
+
+// The three keys of the traditional stream cipher: one set for the program, started again for
+// every encrypted entry. They sit beside the password because they are as good as it: both are
+// wiped together when the program ends.
+struct CipherKeysData {
+    uint32_t key0;
+    uint32_t key1;
+    uint32_t key2;
+};
+extern CipherKeysData CipherKeys;
+
+// Wipes the password's bytes, gives its block back and leaves no password.
+void ReleasePassword();
+
+// Wipes the password and the cipher keys; called on every way the program ends.
+void WipeSecrets();

@@ -63,10 +63,11 @@ void SetFailureEndsProcess(int on) {
 void JumpToRecoveryPoint(int code) {
     RecoveryPoint* point = FailureJump;
     // Nothing is armed only if a failure comes before start-up armed its point; a marked point
-    // lies below the system's dialog loop. Either way the program can only end, with its one
-    // result.
+    // lies below the system's dialog loop. Either way the program can only end, and it ends
+    // after a failure, an abort or a cancel.
     if (point == nullptr || point->endsProcess) {
-        ExitProcess(0);
+        WipeSecrets();
+        ExitProcess(PROCESS_FAILED);
     }
     point->code = code;
     WriteHandlerChain(point->handlerChain);

@@ -23,6 +23,13 @@ enum : int {
     JUMP_ABORT = 2,
 };
 
+// The process result: a script that runs the program must tell a failed extraction from a good
+// one.
+enum : int {
+    PROCESS_OK = 0,     // no run was made, or the last run extracted everything
+    PROCESS_FAILED = 1, // the program ends after a failure box, an abort or a cancel
+};
+
 // Which read failed, shown after the read-error text.
 enum : int {
     RDERR_NAME = 1,
@@ -54,10 +61,10 @@ extern RecoveryPoint* FailureJump;
 // be read after a jump.
 int RunUnderRecoveryPoint(int (*body)(void*), void* context);
 
-// Marks the point in force: while on, a failure that reaches it ends the process with result 0
-// instead of jumping. The start-up point is marked while the system's dialog loop runs the main
-// dialog, since a jump must never cross the system's own frames. Points armed later (a run) are
-// not marked and keep jumping.
+// Marks the point in force: while on, a failure that reaches it ends the process with
+// PROCESS_FAILED instead of jumping. The start-up point is marked while the system's dialog loop
+// runs the main dialog, since a jump must never cross the system's own frames. Points armed later
+// (a run) are not marked and keep jumping.
 void SetFailureEndsProcess(int on);
 
 [[noreturn]] void JumpToRecoveryPoint(int code);

@@ -238,12 +238,17 @@ int CreateOutputFolders() {
     char* position = FirstLevel(workPath);
     const char* end = GetFileNamePart(workPath);
     while (position < end) {
+        const char* level = position;
         while (!IsSeparator(*position)) {
             ++position;
         }
-        *position = '\0';
-        MakeLevel(workPath);
-        *position = '\\';
+        // An empty component between two separators names no folder of its own: probing it
+        // would test the folder above with a trailing separator.
+        if (position != level) {
+            *position = '\0';
+            MakeLevel(workPath);
+            *position = '\\';
+        }
         ++position;
     }
     return 1;

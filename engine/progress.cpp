@@ -69,6 +69,12 @@ bool IsAbortInput(const MSG& message) {
 
 } // namespace
 
+uint8_t AskToAbort() {
+    const int answer = MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,
+                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    return answer == IDYES ? 1 : 0;
+}
+
 uint8_t PollForAbort() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -80,15 +86,17 @@ uint8_t PollForAbort() {
         case POLL_OTHER:
             TranslateMessage(&message);
             DispatchMessageA(&message);
+            // A close request (Alt+F4 reaches the dialog as a Cancel command) has asked already.
+            if (ProgressState.abortChosen) {
+                ProgressState.abortChosen = 0;
+                return 1;
+            }
             break;
         case POLL_INPUT:
             // During a run a key or a left click on the dialog asks, and does nothing else; the
             // rest of the queue waits for the next poll.
             if (IsAbortInput(message)) {
-                const int answer =
-                    MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,
-                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-                return answer == IDYES ? 1 : 0;
+                return AskToAbort();
             }
             break;
         }

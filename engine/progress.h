@@ -24,6 +24,9 @@ void ShowStatusText();
 // has no meaningful percentage and gets 0 rather than a division by zero.
 uint16_t MeterPercent();
 
+// Asks the user whether to abort the run; answers 1 for Yes. A box that cannot be shown is a No.
+uint8_t AskToAbort();
+
 // Empties the thread's message queue; answers 1 when input on the dialog led the user to choose
-// to abort, else 0.
+// to abort, or a command dispatched meanwhile set ProgressState.abortChosen; else 0.
 uint8_t PollForAbort();

@@ -10,5 +10,6 @@ struct ProgressStateData {
     int meterShown;         // the meter is up and draws the status text in place of the line
     uint32_t timerId;       // the meter-delay timer, 0 when none is set
     int running;            // an extraction run is under way
+    int abortChosen;        // the user chose to abort from a dialog command; the next poll ends
 };
 extern ProgressStateData ProgressState;

@@ -13,10 +13,11 @@ struct UiStateData {
     char* customTitle;  // 65 bytes, allocated by start-up before the engine reads the block
     char* creationText; // 512 bytes, likewise; shown by "-info"
     HINSTANCE instance;
-    int dbcsMode;   // 1 on the double-byte code pages 874, 932, 936, 949 and 950
-    HFONT dbcsFont; // the dialog's font on those code pages; null when it could not be made
-    int newShell;   // 1 on Windows 4 or later, which has the folder browser
-    int autoMode;   // unzip at once and close when done
+    int dbcsMode;      // 1 on the double-byte code pages 874, 932, 936, 949 and 950
+    HFONT dbcsFont;    // the dialog's font on those code pages; null when it could not be made
+    int newShell;      // 1 on Windows 4 or later, which has the folder browser
+    int autoMode;      // unzip at once and close when done
+    int lastRunFailed; // the last run ended in a failure, an abort or a cancel: the process result
     // The folder browser, looked up at run time: the program must start where the shell lacks it.
     HMODULE shell32;
     FARPROC pfnSHBrowseForFolder;

@@ -4,6 +4,7 @@
 #include "engine/extract_state.h"
 #include "engine/message_table.h"
 #include "engine/output_path.h"
+#include "engine/progress.h"
 #include "engine/progress_state.h"
 #include "engine/records.h"
 #include "engine/ui_ids.h"
@@ -182,6 +183,12 @@ INT_PTR OnCommand(HWND dialog, WPARAM command) {
     case IDOK:
         return UnzipCommand(dialog);
     case IDCANCEL:
+        // The dialog must not end under a running extraction: a close request asks, as a key
+        // press does, and a Yes ends the run at the poll that dispatched this command.
+        if (ProgressState.running) {
+            ProgressState.abortChosen = AskToAbort();
+            return TRUE;
+        }
         EndDialog(dialog, 1);
         return TRUE;
     case IDC_HELP_BUTTON:

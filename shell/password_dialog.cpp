@@ -26,20 +26,6 @@ void CentreOnScreen(HWND dialog) {
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// The password lives until the program ends or the next OK replaces it; a copy no longer held is
-// wiped before its memory goes back, so the secret does not linger in freed blocks.
-void ReleasePassword() {
-    char* password = ExtractState.password;
-    if (password == nullptr) {
-        return;
-    }
-    FillBytes(password, 0, static_cast<uint32_t>(lstrlenA(password)));
-    HGLOBAL handle = GlobalHandle(password);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-    ExtractState.password = nullptr;
-}
-
 // OK: keeps the typed text as the password and ends the dialog with 1. An empty field, or no
 // memory for the copy, leaves the dialog open.
 void TakePassword(HWND dialog) {

@@ -140,24 +140,29 @@ int PassVersionGate(DWORD version) {
     return 1;
 }
 
-// The gates in their order; each that fails has shown its box. Answers 1 when all passed.
+enum : int {
+    GATES_PASSED = -1,
+};
+
+// The gates in their order; each that fails has shown its box. Answers GATES_PASSED, or the
+// process result when the program ends here: only "-info" ends it without a failure.
 int PassGates(const char* commandLine, DWORD version) {
     if (CheckEntryPoint() == 0) {
         ShowStartupBox(GetMessageText(MSG_DAMAGED), MB_ICONERROR);
-        return 0;
+        return PROCESS_FAILED;
     }
     if (HasInfoSwitch(commandLine)) {
         ShowStartupBox(UiState.creationText, MB_OK);
-        return 0;
+        return PROCESS_OK;
     }
     if (PassVersionGate(version) == 0) {
-        return 0;
+        return PROCESS_FAILED;
     }
     if (ParameterRecord.completeMark == 0) {
         ShowStartupBox(GetMessageText(MSG_INCOMPLETE_STUB), MB_ICONERROR);
-        return 0;
+        return PROCESS_FAILED;
     }
-    return 1;
+    return GATES_PASSED;
 }
 
 // Answers 0 when the user declined the message, which ends the program.
@@ -213,6 +218,7 @@ void RunMainDialog() {
 struct StartupRun {
     char* commandLine;
     DWORD version;
+    int result; // the process result when the body returns
 };
 
 // Everything from the engine's start to the release, under the start-up recovery point: a failure
@@ -220,13 +226,16 @@ struct StartupRun {
 int RunStartup(void* context) {
     StartupRun* run = static_cast<StartupRun*>(context);
     InitEngine();
-    if (PassGates(run->commandLine, run->version) == 0) {
+    run->result = PassGates(run->commandLine, run->version);
+    if (run->result != GATES_PASSED) {
         return 0;
     }
     uint32_t flags = ParameterRecord.flags;
     ExtractState.overwriteNoPrompt = (flags & SF_OVERWRITE_NO_PROMPT) != 0 ? 1 : 0;
     ExtractState.encrypted = (flags & SF_ASK_PASSWORD) != 0 ? 1 : 0;
     RegisterMeterClass(UiState.instance);
+    // Declining the message is the user's choice, not a failure.
+    run->result = PROCESS_OK;
     if (ShowPreMessage() == 0) {
         return 0;
     }
@@ -241,6 +250,7 @@ int RunStartup(void* context) {
         FreeLibrary(UiState.shell32);
         UiState.shell32 = nullptr;
     }
+    run->result = UiState.lastRunFailed ? PROCESS_FAILED : PROCESS_OK;
     return 0;
 }
 
@@ -262,14 +272,16 @@ int ExtractorMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
     DWORD version = GetVersion();
     LoadFolderBrowser();
     if (AllocStrings() == 0) {
-        return 0;
+        return PROCESS_FAILED;
     }
     GetModuleFileNameA(instance, ExtractState.programPath, PROGRAM_PATH_SIZE);
     ExtractState.programPath[PROGRAM_PATH_SIZE - 1] = '\0';
     ExpandLongFileName(ExtractState.programPath);
-    StartupRun run = {commandLine, version};
-    RunUnderRecoveryPoint(RunStartup, &run);
-    return 0;
+    StartupRun run = {commandLine, version, PROCESS_FAILED};
+    const int jumped = RunUnderRecoveryPoint(RunStartup, &run);
+    // A failure during start-up came back here past the engine's shutdown.
+    WipeSecrets();
+    return jumped != 0 ? PROCESS_FAILED : run.result;
 }
 
 void ExpandLongFileName(char* path) {

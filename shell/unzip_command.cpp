@@ -103,6 +103,7 @@ void PutMeterAway(HWND dialog) {
 }
 
 void ReportResult(HWND dialog, int result) {
+    UiState.lastRunFailed = result != 0 ? 1 : 0;
     if (result != 0) {
         // The engine has shown its own box already, if any.
         SetDlgItemTextA(dialog, IDC_STATUS_TEXT, GetMessageText(MSG_UNZIP_ABORTED));

@@ -528,11 +528,13 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
         return HFILE_ERROR;
     }
     off_t base = origin == FILE_BEGIN ? 0 : lseek(open->fd, 0, whence);
-    if (base < 0 || base + offset < 0 || base + offset > 0x7FFFFFFF) {
+    // Wine takes any position below 4 GB and answers its low 32 bits, which the caller reads as
+    // an unsigned value; a position it cannot answer that way is refused.
+    if (base < 0 || base + offset < 0 || base + offset > 0xFFFFFFFFLL) {
         return HFILE_ERROR; // the position stays where it was
     }
     off_t now = lseek(open->fd, base + offset, SEEK_SET);
-    return now < 0 ? HFILE_ERROR : static_cast<LONG>(now);
+    return now < 0 ? HFILE_ERROR : static_cast<LONG>(static_cast<uint32_t>(now));
 }
 
 HFILE _lclose(HFILE file) {

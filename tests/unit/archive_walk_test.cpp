@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -204,22 +206,20 @@ TEST(ArchiveWalk, EncryptedEntriesNeedTheRightPassword) {
     const Bytes plain = BytesOf("classified");
     entry.crc = Crc32Of(plain);
     entry.data = EncryptTraditional(plain, "Secret", static_cast<uint8_t>(entry.crc >> 24));
-    char right[] = "Secret";
-    char wrong[] = "secret";
     struct Case {
-        char* password;
+        const char* password;
         int code;
         const char* box;
     } cases[] = {
-        {right, 0, nullptr},
+        {"Secret", 0, nullptr},
         {nullptr, JUMP_ABORT, "No password specified"},
-        {wrong, JUMP_ABORT, "Incorrect password specified"},
+        {"secret", JUMP_ABORT, "Incorrect password specified"},
     };
     for (const Case& c : cases) {
         EngineSession session;
         session.WriteImage(SimpleZip({entry}));
         ASSERT_EQ(session.Start(), 0);
-        ExtractState.password = c.password;
+        SetPassword(c.password);
         EXPECT_EQ(session.Run(), c.code);
         if (c.code == 0) {
             EXPECT_EQ(OutText(session, "s.txt"), "classified");
@@ -540,3 +540,139 @@ TEST(ArchiveWalk, TheStatusLineNamesEachFileWithData) {
 }
 
 } // namespace
+
+// Every path call sees a name only up to its first NUL, while the kind of entry comes from its
+// last byte: a name holding a NUL is passed over whole, its data with it, and the walk goes on.
+TEST(ArchiveWalk, NamesHoldingANulArePassedOverAndReachNoPathCall) {
+    const std::string names[] = {
+        std::string("C:/nulescape/deeper/x\0", 22),
+        std::string("nulescape-rel/x\0", 16),
+        std::string("\\nulescape-root\\x\0", 18),
+        std::string("../../nulescape/x\0", 18),
+    };
+    for (const char* tail : {"/", ".txt"}) {
+        SCOPED_TRACE(std::string("names ending in ") + tail);
+        ZipBuilder zip;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < std::size(names); ++i) {
+            ZipEntry hostile = StoredEntry(names[i] + tail, "passed over");
+            hostile.uncompressedSize = 0; // a folder's data is passed over only without a size
+            zip.Local(hostile);
+            expected.push_back("ok" + std::to_string(i) + ".txt");
+            zip.Local(StoredEntry(expected.back(), "kept"));
+        }
+        EngineSession session;
+        session.WriteImage(zip.End().bytes);
+        EXPECT_EQ(session.StartAndRun(), 0);
+        EXPECT_TRUE(session.Boxes().empty());
+        EXPECT_EQ(ExtractState.fileCount, 4);
+        std::vector<std::string> written;
+        for (const auto& item : ReadHostTree(session.OutPath())) {
+            written.push_back(item.first);
+        }
+        EXPECT_EQ(written, expected);
+        EXPECT_TRUE(session.StrayPaths().empty());
+    }
+}
+
+// An empty component between separators names no folder: such names land inside the target.
+TEST(ArchiveWalk, EmptyPathComponentsLandInsideTheTarget) {
+    EngineSession session;
+    session.WriteImage(
+        SimpleZip({StoredEntry("/abs/", ""), StoredEntry("a//", ""),
+                   StoredEntry("\\\\srv\\share\\x", "unc"), StoredEntry("b//c.txt", "bc")}));
+    EXPECT_EQ(session.StartAndRun(), 0);
+    EXPECT_TRUE(session.Boxes().empty());
+    EXPECT_TRUE(fs::is_directory(session.OutPath("abs")));
+    EXPECT_TRUE(fs::is_directory(session.OutPath("a")));
+    EXPECT_EQ(OutText(session, "srv/share/x"), "unc");
+    EXPECT_EQ(OutText(session, "b/c.txt"), "bc");
+    EXPECT_TRUE(session.StrayPaths().empty());
+}
+
+// Too short to hold its encryption header, an entry's header is damaged: taking 12 bytes from it
+// would decrypt the records after it into the file.
+TEST(ArchiveWalk, AnEncryptedEntryShorterThanItsHeaderIsADamagedHeader) {
+    for (uint32_t size : {0u, 5u, 11u}) {
+        SCOPED_TRACE(size);
+        ZipEntry entry = StoredEntry("short", std::string(size, 's'));
+        entry.flags = 1;
+        EngineSession session;
+        session.WriteImage(SimpleZip({entry, StoredEntry("after", std::string(40, 'a'))}));
+        ASSERT_EQ(session.Start(), 0);
+        SetPassword("pw");
+        EXPECT_EQ(session.Run(), JUMP_ABORT);
+        EXPECT_EQ(session.Boxes(), std::vector<std::string>{ReadError(RDERR_CRYPT_HEADER)});
+        EXPECT_FALSE(fs::exists(session.OutPath("short")));
+    }
+}
+
+// A passed-over entry of more than 2 GB: the skip moves forward in steps a seek can take and the
+// next entry, past the hole of a sparse image, is extracted.
+TEST(ArchiveWalk, SkipsBeyondTwoGigabytesLandOnTheNextRecord) {
+    const uint32_t skipped = 0x90000000u;
+    ZipEntry refused = StoredEntry("../big", "");
+    refused.compressedSize = skipped;
+    refused.uncompressedSize = skipped;
+    EngineSession session;
+    ZipBuilder head;
+    head.Local(refused).End();
+    session.WriteImage(head.bytes);
+    ZipBuilder tail;
+    tail.Local(StoredEntry("after.txt", "after")).End();
+    {
+        std::fstream image(session.imagePath, std::ios::in | std::ios::out | std::ios::binary);
+        const uint64_t at = session.payloadOffset + head.recordStarts[1] + uint64_t{skipped};
+        image.seekp(static_cast<std::streamoff>(at));
+        image.write(reinterpret_cast<const char*>(tail.bytes.data()),
+                    static_cast<std::streamsize>(tail.bytes.size()));
+        ASSERT_TRUE(image.good());
+    }
+    EXPECT_EQ(session.StartAndRun(), 0);
+    EXPECT_TRUE(session.Boxes().empty());
+    EXPECT_EQ(OutText(session, "after.txt"), "after");
+    session.Shutdown();
+    fs::remove(session.imagePath);
+}
+
+// Whatever passes an entry over (a declined overwrite, a refused name, a folder's data) carries
+// the part that lies beyond a disk's end over to the next disk, which is asked for as a read
+// would ask for it: every later entry is found and extracted.
+TEST(SpannedWalk, SkipsThatCrossADisksEndGoOnOnTheNextDisk) {
+    const std::string data(3000, 'd');
+    ZipEntry folder = StoredEntry("dir/", data);
+    folder.uncompressedSize = 0;
+    struct Case {
+        const char* what;
+        ZipEntry entry;
+        bool declined;
+    } cases[] = {
+        {"a declined overwrite", StoredEntry("old.txt", data), true},
+        {"a refused name", StoredEntry("../up.txt", data), false},
+        {"a folder's data", folder, false},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t rest = 1000; rest <= 1003; ++rest) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rest) + " bytes on disk 2");
+            ZipBuilder whole;
+            whole.Signature(7, 8).Local(c.entry).Local(StoredEntry("a.txt", "alpha"));
+            whole.Local(StoredEntry("b.txt", "beta")).Central("a.txt").End();
+            const size_t cut = whole.recordStarts[2] - rest;
+            SpannedSet set;
+            set.Write({Cut(whole.bytes, 0, cut), Cut(whole.bytes, cut, whole.bytes.size())});
+            set.QueueDisksInOrder(2);
+            if (c.declined) {
+                fs::create_directories(set.session.OutPath());
+                WriteHostFile(set.session.OutPath("old.txt"), BytesOf("mine"));
+            }
+            ASSERT_EQ(set.session.Start(), 0);
+            ExtractState.overwriteNoPrompt = c.declined ? 0 : 1;
+            HostQueueMessageBoxAnswer(IDNO);
+            EXPECT_EQ(set.session.Run(), 0);
+            EXPECT_EQ(ExtractState.fileCount, 2);
+            EXPECT_EQ(OutText(set.session, "a.txt"), "alpha");
+            EXPECT_EQ(OutText(set.session, "b.txt"), "beta");
+            EXPECT_EQ(ExtractState.currentDisk, 2);
+        }
+    }
+}

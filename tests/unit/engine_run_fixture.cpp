@@ -350,6 +350,17 @@ std::vector<std::string> EngineSession::StrayPaths() const {
     return stray;
 }
 
+void SetPassword(const char* text) {
+    ReleasePassword();
+    if (text == nullptr) {
+        return;
+    }
+    const size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(GlobalLock(GlobalAlloc(GMEM_FIXED, size)));
+    std::memcpy(copy, text, size);
+    ExtractState.password = copy;
+}
+
 bool RunCommand(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }

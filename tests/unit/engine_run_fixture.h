@@ -106,6 +106,10 @@ struct EngineSession {
     void End();
 };
 
+// Gives the engine a password as the password dialog does: a copy in a block of its own, which
+// the engine wipes and frees when it shuts down. Null leaves it without one.
+void SetPassword(const char* text);
+
 // Runs a shell command; true when it exits 0.
 bool RunCommand(const std::string& command);
 

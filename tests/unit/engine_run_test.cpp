@@ -101,11 +101,7 @@ TEST(EngineRun, ArchivesOfRealToolsExtractLikeUnzip) {
 
         ASSERT_TRUE(session.WriteMksfxImage(zip));
         ASSERT_EQ(session.Start(), 0);
-        char password[32] = {};
-        if (archive.password != nullptr) {
-            std::strcpy(password, archive.password);
-            ExtractState.password = password;
-        }
+        SetPassword(archive.password);
         EXPECT_EQ(session.Run(), 0);
         EXPECT_TRUE(session.Boxes().empty());
         HostTree ours = ReadHostTree(session.OutPath());

@@ -203,4 +203,19 @@ TEST(EngineStart, ShutdownReleasesBlocksAndClosesFilesOnce) {
     EXPECT_EQ(HostOpenFileCount(), 0);
 }
 
+// The password and the keys derived from it are as good as each other: neither outlives the
+// engine.
+TEST(EngineStart, ShutdownWipesThePasswordAndTheKeys) {
+    EngineSession session;
+    session.WriteImage(SimpleZip({StoredEntry("f", "g")}));
+    ASSERT_EQ(session.Start(), 0);
+    const int liveBefore = HostLiveAllocations();
+    SetPassword("secret");
+    CipherKeys = CipherKeysData{1, 2, 3};
+    session.Shutdown();
+    EXPECT_EQ(ExtractState.password, nullptr);
+    EXPECT_EQ(CipherKeys.key0 | CipherKeys.key1 | CipherKeys.key2, 0u);
+    EXPECT_LE(HostLiveAllocations(), liveBefore) << "the password's block went back";
+}
+
 } // namespace

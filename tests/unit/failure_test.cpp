@@ -133,9 +133,9 @@ TEST_F(Failure, APointIsDisarmedWhenItsBodyReturns) {
     EXPECT_EQ(FailureJump, nullptr);
 }
 
-TEST_F(Failure, AFailureWithNothingArmedEndsTheProcessWithResultZero) {
-    EXPECT_EXIT(AbortRun(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(FailWithMessage("early"), ::testing::ExitedWithCode(0), "");
+TEST_F(Failure, AFailureWithNothingArmedEndsTheProcessAsFailed) {
+    EXPECT_EXIT(AbortRun(), ::testing::ExitedWithCode(PROCESS_FAILED), "");
+    EXPECT_EXIT(FailWithMessage("early"), ::testing::ExitedWithCode(PROCESS_FAILED), "");
 }
 
 // The start-up point while the system's dialog loop runs: a failure outside a run must end the
@@ -169,7 +169,7 @@ TEST_F(Failure, AMarkedPointEndsTheProcessButARunInsideStillJumps) {
             // Reaching here means the marked point was jumped to.
             std::_Exit(code == JUMP_ABORT ? 3 : 4);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(PROCESS_FAILED), "");
 }
 
 TEST_F(Failure, AskOkCancelIsYesOnlyForOk) {

@@ -223,10 +223,9 @@ TEST_F(OutputPaths, AFileInTheWayOfAFolderEndsTheRun) {
               "Could not create \"C:\\Temp\\a\\b\" - unzip operation cancelled.");
     EXPECT_EQ(ReadFile("c/Temp/a"), "file") << "what stood there is untouched";
 
-    // Two separators in a row give an empty level, which names a folder that exists.
-    EXPECT_EQ(Process("//x.txt"), JUMP_ABORT);
-    EXPECT_EQ(HostMessageBoxes().back().text,
-              "Could not create \"C:\\Temp\\\" - unzip operation cancelled.");
+    // Two separators in a row give an empty level, which names no folder to be made.
+    EXPECT_EQ(Process("//x.txt"), 0);
+    EXPECT_EQ(HostMessageBoxes().size(), 1u);
 }
 
 // Every hostile name either lands inside the target folder or is refused: nothing appears

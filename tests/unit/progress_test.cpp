@@ -142,3 +142,32 @@ TEST_F(Progress, TheStatusLineChangesOnlyWhileTheMeterIsHidden) {
     EXPECT_EQ(HostControlText(dialog, IDC_STATUS_TEXT), "Unzipping first.txt");
     EXPECT_EQ(HostPaintCalls().size(), 1u);
 }
+
+namespace {
+
+// Stands for the main dialog's Cancel during a run: it asks, and leaves the choice for the poll.
+LRESULT CALLBACK AskingWindow(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_COMMAND) {
+        ProgressState.abortChosen = AskToAbort();
+    }
+    return 0;
+}
+
+} // namespace
+
+// A close request reaches the dialog as a command that the poll dispatches; the choice made there
+// ends the same poll, and the rest of the queue waits for the next one.
+TEST_F(Progress, AnAbortChosenByADispatchedCommandEndsThisPoll) {
+    for (int answer : {IDYES, IDNO}) {
+        SetUp();
+        ProgressState.abortChosen = 0;
+        const HWND asking = HostCreateWindow(nullptr, 0, AskingWindow);
+        HostQueueMessage(asking, WM_COMMAND, IDCANCEL, 0);
+        HostQueueMessage(dialog, WM_PAINT, 0, 0);
+        HostQueueMessageBoxAnswer(answer);
+        EXPECT_EQ(PollForAbort(), answer == IDYES ? 1 : 0);
+        EXPECT_EQ(HostMessageBoxes().size(), 1u);
+        EXPECT_EQ(HostQueuedMessageCount(), answer == IDYES ? 1u : 0u);
+        EXPECT_EQ(ProgressState.abortChosen, 0);
+    }
+}

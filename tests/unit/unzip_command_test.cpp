@@ -387,3 +387,13 @@ TEST_F(UnzipCommandTest, ATickDecidesByTheOneThirdRuleUnlessABoxIsUp) {
 }
 
 } // namespace
+
+// The process result follows the last run: a script that runs the program must tell a failed
+// extraction from a good one.
+TEST_F(UnzipCommandTest, TheLastRunDecidesTheProcessResult) {
+    for (int result : {0, int{JUMP_ABORT}, int{JUMP_CANCEL}, 0}) {
+        gRun.result = result;
+        UnzipCommand(dialog);
+        EXPECT_EQ(UiState.lastRunFailed, result != 0 ? 1 : 0);
+    }
+}

@@ -8,6 +8,8 @@
 #   WineFolder <path under C:>                  the host path of C:\<path>
 #   WaitForGone <caption>                       waits until no window has that caption
 #   StatusLine <caption>                        the main dialog's status line (control 109)
+#   MakeFloppyDrive                             A: as a floppy drive; Insert <n> puts disk n of
+#                                               the set in $DISKS into it, without its label
 
 # DOS times are local times: Wine and unzip must agree on the zone, and UTC has no gaps.
 export TZ=UTC
@@ -92,4 +94,22 @@ WaitForGone() {
 
 StatusLine() {
     Drive texts "$1" | awk -F'\t' '$2 == 109 { print $5 }'
+}
+
+# The drive stays one folder; a swap changes what it holds. Wine keeps the first label it reads,
+# so the disks go in without theirs.
+MakeFloppyDrive() {
+    DRIVE="$TEST_DIR/drive"
+    mkdir -p "$DRIVE"
+    ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/a:"
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
+        >"$TEST_DIR/drives.reg"
+    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" \
+        </dev/null >/dev/null 2>&1 || Fail "could not make A: a floppy drive"
+}
+
+Insert() {
+    find "$DRIVE" -mindepth 1 -delete
+    cp -a "$DISKS/disk$1/." "$DRIVE/"
+    rm -f "$DRIVE/label"
 }

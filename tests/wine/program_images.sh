@@ -94,9 +94,12 @@ ExpectBox() {
 }
 
 # The program ends by itself with 0 on every path.
+# ExpectExit NAME [RESULT]: waits for the program; its process result must be RESULT (0: no run,
+# or the last run extracted everything; 1: it ended after a failure, an abort or a cancel).
 ExpectExit() {
+    local want="${2:-0}"
     WineWait "$1"
-    [ "$WAIT_STATUS" -eq 0 ] || Fail "$1 ended with $WAIT_STATUS, not 0"
+    [ "$WAIT_STATUS" -eq "$want" ] || Fail "$1 ended with $WAIT_STATUS, not $want"
 }
 
 # Reads the dialog's controls into dialog.txt; the dialog may wait behind a box of its own.

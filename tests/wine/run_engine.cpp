@@ -24,7 +24,6 @@ namespace {
 char FormatBuffer[FORMAT_BUFFER_SIZE];
 char CustomTitle[CUSTOM_TITLE_SIZE];
 char CreationText[CREATION_TEXT_SIZE];
-char Password[128];
 
 int StartBody(void*) {
     InitEngine();
@@ -54,8 +53,11 @@ int main(int argc, char** argv) {
         return started;
     }
     if (argc == 3) {
-        std::snprintf(Password, sizeof Password, "%s", argv[2]);
-        ExtractState.password = Password;
+        // A block of its own, as the password dialog makes it: the engine wipes and frees it.
+        const size_t size = std::strlen(argv[2]) + 1;
+        char* password = static_cast<char*>(GlobalLock(GlobalAlloc(GMEM_FIXED, size)));
+        std::memcpy(password, argv[2], size);
+        ExtractState.password = password;
     }
     std::snprintf(ExtractState.targetFolder, sizeof ExtractState.targetFolder, "%s", argv[1]);
     ProgressState.bytesDone = 0;

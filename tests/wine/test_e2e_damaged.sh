@@ -99,7 +99,7 @@ ExpectBox "$APP_CAPTION" \
     'Error reading C:\test\cut.exe.  Possible cause: bad disk or file transfer error. <2>' OK icon
 SaveScreenshot cut-box
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-ExpectExit cut
+ExpectExit cut 1
 ExpectUntouched cut
 
 echo "== a flipped byte in deflated data"
@@ -112,7 +112,7 @@ sed 's/^/    /' "$TEST_DIR/flip-box.txt"
 grep -q $'\tZIP damaged: file C:\\\\out\\\\flip\\\\data.bin: Bad CRC [0-9a-f]\\{8\\} (should be ' \
     "$TEST_DIR/flip-box.txt" || Fail "not the bad-CRC box for data.bin"
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-ExpectExit flip
+ExpectExit flip 1
 ExpectUntouched flip
 
 echo "== a wrong CRC in a stored entry's local header"
@@ -124,7 +124,7 @@ RunImage crc crc.exe -auto 'C:\out\crc'
 WANT_CRC="$(python3 -c 'import zlib; print("%08x" % zlib.crc32(b"first\n"))')"
 ExpectBox "$APP_CAPTION" "ZIP damaged: file C:\\out\\crc\\first.txt: Bad CRC $WANT_CRC (should be 12345678).  Possible cause: file transfer error." OK icon
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-ExpectExit crc
+ExpectExit crc 1
 # The damaged file stays, whole, as written; the run ends there.
 [ "$(cat "$OUT_ROOT/crc/first.txt")" = "first" ] || Fail "the damaged file was not kept"
 [ "$(cat "$OUT_ROOT/crc/data.bin")" = "old data" ] || Fail "the run went on after the failure"

@@ -4,8 +4,9 @@
 # - a large archive (end record past 512 KB) shows the meter at once, behind the question;
 # - a small one holds it back: behind the question the status line is still there, and the first
 #   tick after the box has gone shows the meter, since little is written by then;
-# - a key press on the dialog during the run asks whether to abort: No goes on, Yes ends the run
-#   with "Unzip Aborted" and the dialog, and what was written stays.
+# - a key press on the dialog during the run asks whether to abort, and so does Alt+F4: No goes
+#   on to the count, Yes ends the run with "Unzip Aborted" and the dialog (process result 1), and
+#   what was written stays.
 # Screenshots: large-at-once.png, small-held-back.png, small-by-timer.png, after-run.png.
 # test_e2e_meter.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
@@ -84,10 +85,29 @@ Drive key "$CAPTION" space || Fail "could not press a key on the dialog"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
 [ "$(MeterState "$CAPTION")" = visible ] || Fail "the meter went away behind the abort question"
 Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
-Drive key "$CAPTION" space || Fail "the run did not go on after No"
+# Alt+F4 reaches the dialog as Close: during a run it asks as a key press does, and No goes on to
+# the count; the dialog never ends under the run.
+Drive key "$CAPTION" alt+f4 || Fail "the run did not go on after No"
+ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
+Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
+# The rest of the 300 MB is written first.
+Drive wait "$APP_CAPTION" $((PROGRAM_RUN_SECONDS * 1000)) >/dev/null || Fail "the run did not end"
+ExpectBox "$APP_CAPTION" "2 file(s) unzipped successfully" OK
+Drive press "$APP_CAPTION" 1 || Fail "could not close the count box"
+cmp "$(WineFolder out/small)/zeros.bin" <(head -c 300000000 /dev/zero) ||
+    Fail "zeros.bin is not whole after the run went on"
+
+echo "== the second run: Alt+F4 and Yes end it with Unzip Aborted, and the program with 1"
+Drive press "$CAPTION" 1 || Fail "could not press Unzip again"
+ExpectBox "$APP_CAPTION" "$QUESTION_SMALL" "&Yes|&No|Cancel"
+Drive press "$APP_CAPTION" 6 || Fail "could not answer Yes"
+ExpectBox "$APP_CAPTION" 'File C:\out\small\zeros.bin already exists.  Overwrite file?' \
+    "&Yes|&No|Cancel"
+Drive press "$APP_CAPTION" 6 || Fail "could not answer Yes"
+Drive key "$CAPTION" alt+f4 || Fail "could not press Alt+F4 on the dialog"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
 Drive press "$APP_CAPTION" 6 || Fail "could not answer Yes"
-ExpectExit small
+ExpectExit small 1
 [ "$(cat "$(WineFolder out/small)/a.txt")" = alpha ] || Fail "a.txt was not overwritten"
 ZEROS="$(WineFolder out/small)/zeros.bin"
 [ -f "$ZEROS" ] || Fail "the file written in part was deleted"

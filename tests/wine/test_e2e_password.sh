@@ -59,6 +59,6 @@ Type "$PASSWORD_CAPTION" 402 nope
 Drive press "$PASSWORD_CAPTION" 1 || Fail "could not press OK"
 ExpectBox "$APP_CAPTION" "Incorrect password specified" OK icon
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-ExpectExit locked
+ExpectExit locked 1
 ExpectSameAsUnzip "$PLAIN" "$OUT"
 echo "PASS"

@@ -33,20 +33,8 @@ for disk in "$DISKS"/disk*; do
     grep -q '^PKBACK# ' "$disk/label" || Fail "$disk is labelled $(cat "$disk/label")"
 done
 
-# The drive stays one folder; a swap changes what it holds.
-DRIVE="$TEST_DIR/drive"
-mkdir -p "$DRIVE"
-ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/a:"
-Insert() {
-    find "$DRIVE" -mindepth 1 -delete
-    cp -a "$DISKS/disk$1/." "$DRIVE/"
-    rm -f "$DRIVE/label"
-}
+MakeFloppyDrive
 Insert 1
-printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
-    >"$TEST_DIR/drives.reg"
-timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" \
-    </dev/null >/dev/null 2>&1 || Fail "could not make A: a floppy drive"
 
 WineStart set 'A:\set.EXE' -auto 'C:\out\set'
 asked=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A failure outside an extraction run while the main dialog is up belongs to the start-up recovery
 # point, below the system's dialog loop. The program must show the failure's box and then end
-# cleanly with exit code 0, never jump back across that loop (on 32-bit Windows that would leave
+# cleanly with process result 1, never jump back across that loop (on 32-bit Windows that would leave
 # the exception-handler chain pointing into dead frames). The probe is the real start-up and dialog
 # with an Unzip command that reports a failure; it prints "returned" if ExtractorMain ever returns.
 # test_main_dialog_failure.sh <work-dir> <folder of the stub64 test programs>
@@ -17,7 +17,7 @@ Drive press "$APP_CAPTION - probe.exe" 1 || Fail "could not press Unzip"
 ExpectBox "$APP_CAPTION" "Probe failure inside the main dialog" OK icon
 Drive press "$APP_CAPTION" 1 || Fail "could not close the failure box"
 WineWait probe
-[ "$WAIT_STATUS" -eq 0 ] || Fail "the program ended with $WAIT_STATUS, not 0"
+[ "$WAIT_STATUS" -eq 1 ] || Fail "the program ended with $WAIT_STATUS, not 1"
 if grep -q returned "$TEST_DIR/probe.out"; then
     Fail "start-up resumed after the failure instead of ending the process"
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows version at start-up: Win32s on Windows 3.1 is refused with its box and exit code 0;
+# The Windows version at start-up: Win32s on Windows 3.1 is refused with its box and process result 1;
 # Windows 95 runs with the folder browser; Windows NT 3.51 runs without it.
 # test_startup_version.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
@@ -15,7 +15,7 @@ SetRegistry 'HKCU\Software\Wine' /v Version /d win31
 RunImage version version.exe
 ExpectBox "$APP_CAPTION" "$OLD_WINDOWS" OK
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-ExpectExit version
+ExpectExit version 1
 
 echo "== Windows 95: the main dialog with its Browse button"
 SetRegistry 'HKCU\Software\Wine' /v Version /d win95

@@ -8,7 +8,7 @@
 //       line feeds, carriage returns and tabs in the text written as \n, \r and \t); an icon
 //       control's text is "(icon)" when it shows an icon and empty when it shows none
 //   ui_driver press <caption> <control-id> [timeout-ms]
-//   ui_driver key   <caption> esc|enter|tab|space|<virtual-key-number> [timeout-ms]
+//   ui_driver key   <caption> esc|enter|tab|space|alt+f4|<virtual-key-number> [timeout-ms]
 //   ui_driver peek  <caption> [timeout-ms]
 //       as texts, but the window may be disabled: reads a window that waits behind its own box
 //
@@ -164,6 +164,10 @@ int PressButton(HWND window, int id) {
     return DRIVER_OK;
 }
 
+// A key held with Alt comes as a system key, which the window's default handling turns into its
+// command (Alt+F4: close).
+const int KEY_WITH_ALT = 0x100;
+
 int ParseKey(const char* name) {
     if (std::strcmp(name, "esc") == 0) {
         return VK_ESCAPE;
@@ -176,6 +180,9 @@ int ParseKey(const char* name) {
     }
     if (std::strcmp(name, "space") == 0) {
         return VK_SPACE;
+    }
+    if (std::strcmp(name, "alt+f4") == 0) {
+        return KEY_WITH_ALT | VK_F4;
     }
     char* end = nullptr;
     long value = std::strtol(name, &end, 0);
@@ -197,18 +204,22 @@ int SendKey(HWND window, int key) {
         info.hwndFocus != nullptr) {
         target = info.hwndFocus;
     }
-    UINT scanCode = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
-    LPARAM down = static_cast<LPARAM>(1u | (scanCode << 16));
-    LPARAM up = static_cast<LPARAM>(1u | (scanCode << 16) | (1u << 30) | (1u << 31));
-    PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(key), down);
-    PostMessageA(target, WM_KEYUP, static_cast<WPARAM>(key), up);
+    const bool alt = (key & KEY_WITH_ALT) != 0;
+    const UINT virtualKey = static_cast<UINT>(key & 0xFF);
+    UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    const UINT context = alt ? 1u << 29 : 0u; // KF_ALTDOWN in the high word
+    LPARAM down = static_cast<LPARAM>(1u | (scanCode << 16) | context);
+    LPARAM up = static_cast<LPARAM>(1u | (scanCode << 16) | context | (1u << 30) | (1u << 31));
+    PostMessageA(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
+    PostMessageA(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
     return DRIVER_OK;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ui_driver wait|texts|peek <caption> [timeout-ms]\n"
-                         "       ui_driver press <caption> <control-id> [timeout-ms]\n"
-                         "       ui_driver key <caption> esc|enter|tab|space|<vk> [timeout-ms]\n");
+    std::fprintf(stderr,
+                 "usage: ui_driver wait|texts|peek <caption> [timeout-ms]\n"
+                 "       ui_driver press <caption> <control-id> [timeout-ms]\n"
+                 "       ui_driver key <caption> esc|enter|tab|space|alt+f4|<vk> [timeout-ms]\n");
     return DRIVER_USAGE;
 }
 
