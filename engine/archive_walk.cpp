@@ -227,6 +227,7 @@ void WalkArchive() {
 int RunExtraction() {
     ProgressState.running = 1;
     ProgressState.abortChosen = 0;
+    ExtractState.knownFolder[0] = '\0';
     const int code = RunUnderRecoveryPoint(RunBody, nullptr);
     // Only an unwinding leaves a file open: the one being written, which stays as far as it got.
     if (ExtractState.outputFile != 0) {

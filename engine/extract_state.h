@@ -11,6 +11,9 @@ struct ExtractStateData {
     char targetFolder[261];
     char entryName[264];
     char outputPath[264];
+    // The deepest folder that the last entry of this run made or found: its levels exist and
+    // are not probed again. Empty at the start of each run.
+    char knownFolder[264];
     uint16_t currentDisk;
     HFILE archiveFile; // file handles, 0 for none
     HFILE outputFile;

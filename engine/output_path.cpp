@@ -125,6 +125,39 @@ void MakeLevel(const char* workPath) {
     }
 }
 
+// How far workPath runs equal to the folder that the last entry made or found.
+uint32_t KnownLength(const char* workPath) {
+    const char* known = ExtractState.knownFolder;
+    uint32_t i = 0;
+    while (known[i] != '\0' && known[i] == workPath[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// A level ending at levelEnd exists already when it is the known folder or one of its parents.
+bool IsKnownLevel(const char* workPath, const char* levelEnd, uint32_t known) {
+    const uint32_t length = static_cast<uint32_t>(levelEnd - workPath);
+    if (length > known) {
+        return false;
+    }
+    const char after = ExtractState.knownFolder[length];
+    return after == '\0' || after == '\\';
+}
+
+// Keeps the folder that holds the entry (everything before its name part) for the next entry.
+void RememberFolder(const char* workPath, const char* namePart) {
+    uint32_t length = static_cast<uint32_t>(namePart - workPath);
+    while (length > 0 && IsSeparator(workPath[length - 1])) {
+        --length;
+    }
+    if (length >= sizeof ExtractState.knownFolder) {
+        length = 0;
+    }
+    CopyBytes(ExtractState.knownFolder, workPath, length);
+    ExtractState.knownFolder[length] = '\0';
+}
+
 } // namespace
 
 int ProbePath(const char* path, uint32_t* isFolder) {
@@ -232,11 +265,17 @@ int CreateOutputFolders() {
     } else {
         CopyBytes(workPath, name, Length(name) + 1);
     }
-    if (workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
+    for (char* p = workPath; *p != '\0'; ++p) {
+        if (*p == '/') {
+            *p = '\\';
+        }
+    }
+    const uint32_t known = KnownLength(workPath);
+    if (known == 0 && workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
         FailBadDrive(workPath);
     }
     char* position = FirstLevel(workPath);
-    const char* end = GetFileNamePart(workPath);
+    char* end = GetFileNamePart(workPath);
     while (position < end) {
         const char* level = position;
         while (!IsSeparator(*position)) {
@@ -244,13 +283,14 @@ int CreateOutputFolders() {
         }
         // An empty component between two separators names no folder of its own: probing it
         // would test the folder above with a trailing separator.
-        if (position != level) {
+        if (position != level && !IsKnownLevel(workPath, position, known)) {
             *position = '\0';
             MakeLevel(workPath);
             *position = '\\';
         }
         ++position;
     }
+    RememberFolder(workPath, end);
     return 1;
 }
 

@@ -40,6 +40,7 @@ int HostOpenFileCount();
 // Counts of calls since the last reset.
 int HostWriteCallCount();
 int HostReadCallCount();
+int HostFindCallCount(); // FindFirstFileA, the probe of a path
 
 // What GetModuleFileNameA answers for any module.
 void HostSetModuleFileName(const std::string& path);

@@ -50,6 +50,7 @@ struct FilesState {
     int searches = 0;
     int writeCalls = 0;
     int readCalls = 0;
+    int findCalls = 0;
     int diskFullAt = 0; // write call number that fills the disk, 0 none
     UINT diskRoom = 0;
     int failReadAt = 0;
@@ -444,6 +445,10 @@ int HostReadCallCount() {
     return Files().readCalls;
 }
 
+int HostFindCallCount() {
+    return Files().findCalls;
+}
+
 void HostSetModuleFileName(const std::string& path) {
     Files().moduleFileName = path;
 }
@@ -548,6 +553,7 @@ HFILE _lclose(HFILE file) {
 }
 
 HANDLE FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA found) {
+    ++Files().findCalls;
     if (path == nullptr || found == nullptr) {
         return INVALID_HANDLE_VALUE;
     }

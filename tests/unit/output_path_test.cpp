@@ -185,6 +185,35 @@ TEST_F(OutputPaths, MakesEachMissingLevelFromTheTop) {
     EXPECT_TRUE(HostMessageBoxes().empty());
 }
 
+// The folders of the last entry are known to exist: only the levels below them are probed, and a
+// name that only begins like a known folder still gets its own.
+TEST_F(OutputPaths, FoldersOfTheLastEntryAreNotProbedAgain) {
+    struct Step {
+        const char* name;
+        int probes; // FindFirstFileA calls for the levels
+    } steps[] = {
+        {"a/b/one.txt", 4}, // C:, C:\Temp, a and b
+        {"a/b/two.txt", 0},
+        {"a/b/c/three.txt", 1},
+        {"a/bc/four.txt", 1},
+        {"a/five.txt", 0},
+        {"x/", 1},
+        {"x/y/", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = HostFindCallCount();
+        EXPECT_EQ(Process(step.name), 0);
+        EXPECT_EQ(HostFindCallCount() - before, step.probes);
+    }
+    std::set<std::string> made;
+    for (const char* path : {"a", "a/b", "a/b/c", "a/b/c/three.txt", "a/b/one.txt", "a/b/two.txt",
+                             "a/bc", "a/bc/four.txt", "a/five.txt", "x", "x/y"}) {
+        made.insert(std::string("c/Temp/") + path);
+    }
+    EXPECT_EQ(Tree("c/Temp"), made);
+}
+
 TEST_F(OutputPaths, UncTargetsNeverTestOrMakeTheServerAndShare) {
     MakeFolder("share");
     HostMapShare("\\\\srv\\pub", Host("share"));

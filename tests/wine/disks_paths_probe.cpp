@@ -67,14 +67,14 @@ const char* const kNames[] = {
     "COM1.log",                // refused
     "LPT1/",                   // refused folder
     "/abs.txt",                // out\abs.txt
-    "\\\\srv\\share\\unc.txt", // an empty level after out: a box
+    "\\\\srv\\share\\unc.txt", // out\srv\share\unc.txt: the empty level names nothing
     "C:\\Windows\\drv.txt",    // inside out: the drive letter is only a name there
     "x:stream",                // inside out
     "tr. . ",                  // out\tr
     "ctl\x01.txt",             // the platform refuses the name
     "ok/inside.txt",           // out\ok\inside.txt
     "ok/sub/",                 // out\ok\sub
-    "//dbl.txt",               // an empty level: the folder cannot be made, a box
+    "//dbl.txt",               // out\dbl.txt: the empty level names nothing
 };
 
 int ProcessName(void* context) {

@@ -16,8 +16,7 @@ touch "$MARKER"
 sleep 1 # file times have whole seconds on some file systems
 
 WineStart paths "$BIN_DIR/disks_paths_probe.exe" paths 'T:\out'
-# A name with an empty level (two separators in a row) ends its run with an error box, since
-# that level names a folder that cannot be made: answer each with OK.
+# No name may end its run with an error box; should one come, it is answered and counted.
 BOXES=0
 while kill -0 "${WINE_PIDS[paths]}" 2>/dev/null; do
     if Drive press "$APP_CAPTION" 1 500 >/dev/null 2>&1; then
@@ -41,22 +40,22 @@ EXPECTED="0 refused
 10 refused
 11 refused
 12 accepted
-13 unwound
+13 accepted
 14 accepted
 15 accepted
 16 accepted
 17 not created
 18 accepted
 19 accepted
-20 unwound"
+20 accepted"
 diff <(echo "$EXPECTED") "$TEST_DIR/paths.out" || Fail "the names came out otherwise"
-[ "$BOXES" -eq 2 ] || Fail "expected two error boxes, answered $BOXES"
+[ "$BOXES" -eq 0 ] || Fail "expected no error box, answered $BOXES"
 
 echo "the drive after the run:"
 (cd "$DRIVE" && find . | sort | sed 's/^/    /')
 OUTSIDE="$(cd "$DRIVE" && find . -mindepth 1 ! -path './out' ! -path './out/*')"
 [ -z "$OUTSIDE" ] || Fail "written outside the target folder: $OUTSIDE"
-for wanted in out/abs.txt out/tr out/ok/inside.txt out/ok/sub; do
+for wanted in out/abs.txt out/tr out/ok/inside.txt out/ok/sub out/srv/share/unc.txt out/dbl.txt; do
     [ -e "$DRIVE/$wanted" ] || Fail "missing $wanted"
 done
 NEW_ON_C="$(find "$WINEPREFIX/drive_c" -newer "$MARKER" ! -type d | grep -v '/users/' || true)"
