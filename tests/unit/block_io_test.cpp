@@ -310,15 +310,28 @@ TEST_F(BlockIo, ADiskFullEndsWithTheWriteErrorAndKeepsWhatWasWritten) {
     EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
 }
 
+// Every written block is followed by a poll, for a stored copy as for a decoded stream: the key
+// pressed before the first block is asked about after it (No), the next one after the second.
 TEST_F(BlockIo, YesToTheAbortQuestionAfterAWriteUnwindsWithNoFurtherBox) {
-    HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
-    UiState.mainDialog = dialog;
-    StartEntry(StoredStream(Pattern(5000, 9)));
-    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    HostQueueMessageBoxAnswer(IDNO);
-    HostQueueMessageBoxAnswer(IDYES);
-    EXPECT_EQ(RunArmed([] { WriteCurrentEntry(8); }), JUMP_ABORT);
-    EXPECT_EQ(HostMessageBoxes().size(), 2u);
-    EXPECT_EQ(HostWriteCallCount(), 2);
+    const Bytes data = Pattern(5000, 9);
+    for (int method : {0, 8}) {
+        SCOPED_TRACE(method);
+        folder = StartBlockIoTest();
+        HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+        UiState.mainDialog = dialog;
+        StartEntry(method == 8 ? StoredStream(data) : data);
+        HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        HostQueueMessageBoxAnswer(IDNO);
+        HostQueueMessageBoxAnswer(IDYES);
+        const int code = method == 8 ? RunArmed([] { WriteCurrentEntry(8); })
+                                     : RunArmed([] { WriteCurrentEntry(0); });
+        EXPECT_EQ(code, JUMP_ABORT);
+        EXPECT_EQ(HostMessageBoxes().size(), 2u);
+        EXPECT_EQ(HostWriteCallCount(), 2);
+        CloseEntryFiles();
+        const Bytes written = ReadHostFile(folder + "/out.bin");
+        ASSERT_EQ(written.size(), 2u * IO_BLOCK_SIZE);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
+    }
 }
