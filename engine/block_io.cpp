@@ -39,8 +39,12 @@ uint32_t ReadChunk(uint32_t n) {
     return got;
 }
 
-// The meter moves once per 64 KB of output; it is repainted even while hidden, so that it is
-// current the moment the delay timer shows it.
+// The meter moves once per 64 KB of output and is painted at once, although the thread is busy:
+// shown, it paints itself as it takes the new position, and that paint is the step's only one;
+// hidden, it is invalidated and the dialog brought up to date, which paints whatever of the
+// dialog waits for a paint (the status line naming a new file among it).
+// The engine run without a dialog has no meter: a null window would make InvalidateRect repaint
+// every window on the screen.
 void AdvanceProgress() {
     ProgressState.bytesDone += IoBuffers.outputCount;
     if (ProgressState.bytesDone < ProgressState.bytesAtUpdate + 0x10000u) {
@@ -48,8 +52,12 @@ void AdvanceProgress() {
     }
     ProgressState.bytesAtUpdate = ProgressState.bytesDone;
     const HWND dialog = UiState.mainDialog;
+    if (dialog == nullptr) {
+        return;
+    }
     if (ProgressState.meterShown) {
         SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
+        return;
     }
     InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
     UpdateWindow(dialog);

@@ -16,18 +16,6 @@ enum : uint16_t {
     METHOD_DEFLATED = 8,
 };
 
-// The stored data goes through the same output blocks as inflated data, so that both reach the
-// file, the CRC and the progress count alike.
-void CopyStored() {
-    uint16_t byte = 0;
-    while (NextInputByte(&byte) == 8) {
-        *IoBuffers.outputNext++ = static_cast<uint8_t>(byte);
-        if (++IoBuffers.outputCount == IO_BLOCK_SIZE) {
-            FlushOutputBlock();
-        }
-    }
-}
-
 uint16_t Clamp(uint16_t value, uint16_t low, uint16_t high) {
     if (value < low) {
         return low;
@@ -36,6 +24,33 @@ uint16_t Clamp(uint16_t value, uint16_t low, uint16_t high) {
 }
 
 } // namespace
+
+void CopyStoredData() {
+    // The first byte of each refill comes through NextInputByte, which refills when the block is
+    // used up and answers 0 at the end of the entry's data; the rest of the refill follows in
+    // pieces that fit the output block.
+    uint16_t first = 0;
+    while (NextInputByte(&first) == 8) {
+        *IoBuffers.outputNext++ = static_cast<uint8_t>(first);
+        ++IoBuffers.outputCount;
+        for (;;) {
+            if (IoBuffers.outputCount == IO_BLOCK_SIZE) {
+                FlushOutputBlock();
+            }
+            const uint32_t room = IO_BLOCK_SIZE - IoBuffers.outputCount;
+            const uint32_t left = static_cast<uint32_t>(IoBuffers.inputLeft);
+            const uint32_t n = left < room ? left : room;
+            if (n == 0) {
+                break;
+            }
+            CopyBytes(IoBuffers.outputNext, IoBuffers.inputNext, n);
+            IoBuffers.outputNext += n;
+            IoBuffers.outputCount += n;
+            IoBuffers.inputNext += n;
+            IoBuffers.inputLeft -= static_cast<int32_t>(n);
+        }
+    }
+}
 
 int CreateOutputFile() {
     CopyBytes(ExtractState.outputPath, ExtractState.entryName,
@@ -85,7 +100,7 @@ void ExtractEntry() {
     if (header.compressedSize != 0) {
         if (header.method == METHOD_STORED) {
             ShowStatusText();
-            CopyStored();
+            CopyStoredData();
         } else if (header.method == METHOD_DEFLATED) {
             ShowStatusText();
             // Damaged data is caught by the CRC test below, with the text that names the file.

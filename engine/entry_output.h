@@ -10,6 +10,11 @@
 // written and its CRC-32 matched; every failure unwinds to the recovery point.
 void ExtractEntry();
 
+// Copies the current entry's stored data to the output file through the output blocks, as many
+// bytes at a time as the input block holds and the output block has room for: the same blocks,
+// CRC, progress and polls as inflated data.
+void CopyStoredData();
+
 // Creates ExtractState.entryName (copied into ExtractState.outputPath first) as an empty file and
 // keeps it open in ExtractState.outputFile. Answers 0; a failure is reported and unwinds.
 int CreateOutputFile();

@@ -17,7 +17,9 @@ void ShowStatusText() {
     char text[STATUS_TEXT_BUFFER_SIZE];
     FormatStatusText(text);
     // While the meter is up the status line is hidden and the meter paints this text itself.
-    if (ProgressState.meterShown) {
+    // Without a dialog there is no line at all, and a null control would make InvalidateRect
+    // repaint every window on the screen, once per file.
+    if (ProgressState.meterShown || UiState.mainDialog == nullptr) {
         return;
     }
     SetDlgItemTextA(UiState.mainDialog, IDC_STATUS_TEXT, text);

@@ -11,9 +11,13 @@ namespace {
 
 const char kMeterClass[] = "Meter";
 const char kMeterFace[] = "MS Sans Serif";
+// The window property that holds a meter's font from its creation to its destruction: the
+// window's extra bytes hold the range and the position and nothing else.
+const char kMeterFontProperty[] = "KolbexMeterFont";
 
-// The font is made at every paint: its size follows the display's resolution, which the user may
-// change while the program runs.
+// Made once per meter, when it is created, rather than at each of the paints that a run asks for
+// every 64 KB, each of which would then make a display context and a font. Its size follows the
+// display's resolution at that moment.
 HFONT MakeMeterFont() {
     LOGFONTA font;
     FillBytes(&font, 0, sizeof font);
@@ -32,7 +36,15 @@ HFONT MakeMeterFont() {
     return made;
 }
 
-// Stores the word and repaints at once, so that a run shows every step it makes.
+void DeleteMeterFont(HWND window) {
+    HANDLE font = RemovePropA(window, kMeterFontProperty);
+    if (font) {
+        DeleteObject(static_cast<HFONT>(font));
+    }
+}
+
+// Stores the word and repaints at once, so that a run shows every step it makes. This is the
+// meter's one paint for a step: its callers add no repaint of their own.
 void SetMeterWord(HWND window, int index, WPARAM value) {
     SetWindowWord(window, index, static_cast<WORD>(value & 0xFFFF));
     InvalidateRect(window, nullptr, FALSE);
@@ -60,7 +72,7 @@ void PaintMeter(HWND window) {
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    HFONT oldFont = SelectMeterFont(dc, nullptr, 1);
+    HFONT oldFont = SelectMeterFont(dc, static_cast<HFONT>(GetPropA(window, kMeterFontProperty)));
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextAlign(dc, TA_CENTER | TA_TOP);
@@ -85,7 +97,7 @@ void PaintMeter(HWND window) {
     }
     DrawMeterPart(dc, x, y, &remaining, status, highlight, highlightText);
 
-    SelectMeterFont(dc, oldFont, 0);
+    SelectMeterFont(dc, oldFont);
     EndPaint(window, &paint);
 }
 
@@ -103,16 +115,8 @@ void RegisterMeterClass(HINSTANCE instance) {
     RegisterClassA(&meterClass);
 }
 
-HFONT SelectMeterFont(HDC dc, HFONT oldFont, int create) {
-    if (create) {
-        HFONT font = MakeMeterFont();
-        return font ? static_cast<HFONT>(SelectObject(dc, font)) : nullptr;
-    }
-    HGDIOBJ replaced = SelectObject(dc, oldFont);
-    if (replaced) {
-        DeleteObject(replaced);
-    }
-    return nullptr;
+HFONT SelectMeterFont(HDC dc, HFONT font) {
+    return font ? static_cast<HFONT>(SelectObject(dc, font)) : nullptr;
 }
 
 LRESULT CALLBACK MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -130,8 +134,12 @@ LRESULT CALLBACK MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case MTR_GETPOS:
         return GetWindowWord(window, METER_POS_WORD);
     case WM_CREATE:
+        SetPropA(window, kMeterFontProperty, MakeMeterFont());
         SendMessageA(window, MTR_SETRANGE, 100, 0);
         SendMessageA(window, MTR_SETPOS, 50, 0);
+        return 0;
+    case WM_DESTROY:
+        DeleteMeterFont(window);
         return 0;
     case WM_PAINT:
         PaintMeter(window);

@@ -16,6 +16,6 @@ void RegisterMeterClass(HINSTANCE instance);
 
 LRESULT CALLBACK MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// create non-zero: makes the meter font, selects it and answers the font it replaced (null when
-// no font could be made). create zero: selects oldFont back and deletes the font it replaced.
-HFONT SelectMeterFont(HDC dc, HFONT oldFont, int create);
+// Selects font into dc and answers the font it replaced. With no font (the meter's could not be
+// made, or there was none to give back) it selects nothing and answers null.
+HFONT SelectMeterFont(HDC dc, HFONT font);

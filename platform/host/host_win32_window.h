@@ -84,3 +84,6 @@ BOOL IsWindow(HWND window);
 BOOL SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
+BOOL SetPropA(HWND window, LPCSTR name, HANDLE data);
+HANDLE GetPropA(HWND window, LPCSTR name);
+HANDLE RemovePropA(HWND window, LPCSTR name);

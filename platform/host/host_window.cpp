@@ -1,7 +1,9 @@
 #include "platform/host/host_control.h"
 
+#include <cctype>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -11,6 +13,7 @@ struct HostWindow {
     WNDPROC procedure;
     std::string text;
     bool alive;
+    std::map<std::string, HANDLE> properties; // by name in upper case: the platform ignores case
 };
 
 struct HostWindowState {
@@ -47,6 +50,14 @@ HostWindow* Find(HWND window) {
     return &s.windows[index];
 }
 
+std::string PropertyKey(LPCSTR name) {
+    std::string key = name != nullptr ? name : "";
+    for (char& c : key) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HostWindow* record = Find(window);
     if (record == nullptr) {
@@ -70,7 +81,7 @@ void HostResetWindow() {
 
 HWND HostCreateWindow(HWND parent, int controlId, WNDPROC procedure) {
     HostWindowState& s = Windows();
-    s.windows.push_back({parent, controlId, procedure, std::string(), true});
+    s.windows.push_back({parent, controlId, procedure, std::string(), true, {}});
     return HandleOf(s.windows.size() - 1);
 }
 
@@ -217,4 +228,36 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 BOOL UpdateWindow(HWND window) {
     Windows().paints.push_back({window, 0, FALSE, 1});
     return Find(window) != nullptr ? TRUE : FALSE;
+}
+
+BOOL SetPropA(HWND window, LPCSTR name, HANDLE data) {
+    HostWindow* record = Find(window);
+    if (record == nullptr) {
+        return FALSE;
+    }
+    record->properties[PropertyKey(name)] = data;
+    return TRUE;
+}
+
+HANDLE GetPropA(HWND window, LPCSTR name) {
+    HostWindow* record = Find(window);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    auto found = record->properties.find(PropertyKey(name));
+    return found != record->properties.end() ? found->second : nullptr;
+}
+
+HANDLE RemovePropA(HWND window, LPCSTR name) {
+    HostWindow* record = Find(window);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    auto found = record->properties.find(PropertyKey(name));
+    if (found == record->properties.end()) {
+        return nullptr;
+    }
+    HANDLE data = found->second;
+    record->properties.erase(found);
+    return data;
 }

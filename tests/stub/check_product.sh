@@ -7,7 +7,9 @@
 #   - its code holds cmov or SSE/MMX instructions (the oldest processors those systems run on
 #     have neither);
 #   - it holds a complete ZIP signature (the archive walk and unzip tools would take it for a
-#     record of the payload).
+#     record of the payload);
+#   - it carries a CRC-32 table (the program builds its tables at start-up into zero-filled
+#     memory, which costs the image nothing).
 #
 #   check_product.sh <stub32-build-dir>
 set -euo pipefail
@@ -92,6 +94,11 @@ for signature in $'PK\x03\x04' $'PK\x01\x02' $'PK\x05\x06' $'PK\x07\x08' 'PK00';
         Problem "a complete ZIP signature ($(printf '%q' "$signature")) stands in the image"
     fi
 done
+
+# Entries 1 to 3 of the CRC-32 table, in a row as any stored table would hold them.
+if LC_ALL=C grep -a -q -F -e $'\x96\x30\x07\x77\x2c\x61\x0e\xee\xba\x51\x09\x99' "$IMAGE"; then
+    Problem "a CRC-32 table stands in the image"
+fi
 
 if [ "$FAILED" -ne 0 ]; then
     echo "FAIL"

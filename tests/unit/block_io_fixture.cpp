@@ -2,6 +2,7 @@
 
 #include "engine/block_io.h"
 #include "engine/crc32.h"
+#include "engine/entry_output.h"
 #include "engine/extract_state.h"
 #include "engine/failure.h"
 #include "engine/progress_state.h"
@@ -100,13 +101,7 @@ int WriteCurrentEntry(int method) {
     if (method == 8) {
         result = InflateStream();
     } else {
-        uint16_t byte = 0;
-        while (NextInputByte(&byte) == 8) {
-            *IoBuffers.outputNext++ = static_cast<uint8_t>(byte);
-            if (++IoBuffers.outputCount == IO_BLOCK_SIZE) {
-                FlushOutputBlock();
-            }
-        }
+        CopyStoredData();
     }
     FlushLastOutputBlock();
     CrcState.value = ~CrcState.value;

@@ -19,6 +19,7 @@ Bytes ReadHostFile(const std::string& path);
 void OpenEntryFiles(const char* archiveName, uint32_t offset, const char* outputName);
 void CloseEntryFiles();
 
-// Copies or decodes the current entry's data (method 0 or 8) to the output file as an entry is
-// written, ending with the last partial block. Answers the decoder's result (0 for a copy).
+// Copies (with the entry output's own stored copy) or decodes the current entry's data (method 0
+// or 8) to the output file as an entry is written, ending with the last partial block. Answers the
+// decoder's result (0 for a copy).
 int WriteCurrentEntry(int method);

@@ -232,29 +232,40 @@ TEST_F(BlockIo, MemoryModeTouchesNoFileCrcOrProgressAndReadsNoArchive) {
     EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 4000u);
 }
 
+// Shown, the meter paints itself as it takes its position (its own tests count that paint), and
+// the step adds no repaint of its own. Hidden, the step invalidates it and updates the dialog.
+// Without a dialog nothing is sent or painted: a null window would repaint the whole screen.
 TEST_F(BlockIo, TheMeterMovesEvery64KBytesToTheTruncatedPercentage) {
-    HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
-    HWND meter = HostCreateWindow(dialog, IDC_METER, nullptr);
-    UiState.mainDialog = dialog;
+    enum Window { NONE, METER, DIALOG };
+    struct Repaint {
+        Window window;
+        int update;
+    };
     struct Case {
         uint32_t total;
         uint32_t startAt; // bytesDone and bytesAtUpdate before the 32 blocks
         int shown;
+        bool withDialog;
         std::vector<WPARAM> positions;
+        std::vector<Repaint> repaints;
     };
     const Case cases[] = {
-        {100000000, 49938432, 1, {50}},    // 50,003,968: the first multiple past 50,000,000
-        {100000000, 49872896, 1, {49}},    // one step earlier still shows 49
-        {0, 0, 1, {0}},                    // no total: no division, position 0
-        {0xFFFFFFFF, 0xFFFE0000, 1, {99}}, // the product needs more than 32 bits
-        {100000000, 49938432, 0, {}},      // hidden: repainted, but not moved
+        // 50,003,968: the first multiple past 50,000,000
+        {100000000, 49938432, 1, true, {50}, {}},
+        {100000000, 49872896, 1, true, {49}, {}},    // one step earlier still shows 49
+        {0, 0, 1, true, {0}, {}},                    // no total: no division, position 0
+        {0xFFFFFFFF, 0xFFFE0000, 1, true, {99}, {}}, // the product needs more than 32 bits
+        {100000000, 49938432, 0, true, {}, {{METER, 0}, {DIALOG, 1}}}, // hidden: not moved
+        {100000000, 49938432, 0, false, {}, {}},                       // the engine on its own
+        {100000000, 49938432, 1, false, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.total);
+        SCOPED_TRACE(testing::Message()
+                     << c.total << " shown " << c.shown << " dialog " << c.withDialog);
         folder = StartBlockIoTest();
-        dialog = HostCreateWindow(nullptr, 0, nullptr);
-        meter = HostCreateWindow(dialog, IDC_METER, nullptr);
-        UiState.mainDialog = dialog;
+        HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+        HWND meter = HostCreateWindow(dialog, IDC_METER, nullptr);
+        UiState.mainDialog = c.withDialog ? dialog : nullptr;
         ParameterRecord.totalUncompressed = c.total;
         ProgressState.bytesDone = c.startAt;
         ProgressState.bytesAtUpdate = c.startAt;
@@ -264,17 +275,23 @@ TEST_F(BlockIo, TheMeterMovesEvery64KBytesToTheTruncatedPercentage) {
         for (int block = 0; block < 32; ++block) {
             IoBuffers.outputCount = IO_BLOCK_SIZE;
             FlushOutputBlock();
-            EXPECT_EQ(HostPaintCalls().empty(), block < 31);
+            if (block < 31) {
+                EXPECT_TRUE(HostSentMessages().empty());
+                EXPECT_TRUE(HostPaintCalls().empty());
+            }
         }
         EXPECT_EQ(ProgressState.bytesDone, c.startAt + 0x10000u);
         EXPECT_EQ(ProgressState.bytesAtUpdate, ProgressState.bytesDone);
         EXPECT_EQ(HostSentParameters(dialog, IDC_METER, MTR_SETPOS), c.positions);
-        ASSERT_EQ(HostPaintCalls().size(), 2u);
-        EXPECT_EQ(HostPaintCalls()[0].window, meter);
-        EXPECT_EQ(HostPaintCalls()[0].hadRect, 0);
-        EXPECT_EQ(HostPaintCalls()[0].erase, FALSE);
-        EXPECT_EQ(HostPaintCalls()[1].window, dialog);
-        EXPECT_EQ(HostPaintCalls()[1].update, 1);
+        EXPECT_EQ(HostSentMessages().size(), c.positions.size());
+        ASSERT_EQ(HostPaintCalls().size(), c.repaints.size());
+        for (size_t i = 0; i < c.repaints.size(); ++i) {
+            const HostPaintCall& call = HostPaintCalls()[i];
+            EXPECT_EQ(call.window, c.repaints[i].window == METER ? meter : dialog);
+            EXPECT_EQ(call.update, c.repaints[i].update);
+            EXPECT_EQ(call.hadRect, 0);
+            EXPECT_EQ(call.erase, FALSE);
+        }
         CloseEntryFiles();
     }
 }
@@ -293,15 +310,28 @@ TEST_F(BlockIo, ADiskFullEndsWithTheWriteErrorAndKeepsWhatWasWritten) {
     EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
 }
 
+// Every written block is followed by a poll, for a stored copy as for a decoded stream: the key
+// pressed before the first block is asked about after it (No), the next one after the second.
 TEST_F(BlockIo, YesToTheAbortQuestionAfterAWriteUnwindsWithNoFurtherBox) {
-    HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
-    UiState.mainDialog = dialog;
-    StartEntry(StoredStream(Pattern(5000, 9)));
-    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    HostQueueMessageBoxAnswer(IDNO);
-    HostQueueMessageBoxAnswer(IDYES);
-    EXPECT_EQ(RunArmed([] { WriteCurrentEntry(8); }), JUMP_ABORT);
-    EXPECT_EQ(HostMessageBoxes().size(), 2u);
-    EXPECT_EQ(HostWriteCallCount(), 2);
+    const Bytes data = Pattern(5000, 9);
+    for (int method : {0, 8}) {
+        SCOPED_TRACE(method);
+        folder = StartBlockIoTest();
+        HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+        UiState.mainDialog = dialog;
+        StartEntry(method == 8 ? StoredStream(data) : data);
+        HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        HostQueueMessageBoxAnswer(IDNO);
+        HostQueueMessageBoxAnswer(IDYES);
+        const int code = method == 8 ? RunArmed([] { WriteCurrentEntry(8); })
+                                     : RunArmed([] { WriteCurrentEntry(0); });
+        EXPECT_EQ(code, JUMP_ABORT);
+        EXPECT_EQ(HostMessageBoxes().size(), 2u);
+        EXPECT_EQ(HostWriteCallCount(), 2);
+        CloseEntryFiles();
+        const Bytes written = ReadHostFile(folder + "/out.bin");
+        ASSERT_EQ(written.size(), 2u * IO_BLOCK_SIZE);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
+    }
 }

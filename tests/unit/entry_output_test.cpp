@@ -24,12 +24,14 @@ std::string OutText(const EngineSession& session, const std::string& name) {
 }
 
 // Only full blocks count as progress; the last, shorter block of a file is written but not
-// counted.
+// counted. The file receives whole blocks and one shorter one, however the copy moves the bytes.
 TEST(EntryOutput, StoredSizesAroundTheBlockSize) {
     struct Case {
         size_t size;
         uint32_t counted;
-    } cases[] = {{1, 0}, {2048, 2048}, {4096, 4096}, {5000, 4096}};
+        int writes;
+    } cases[] = {{1, 0, 1},       {2047, 0, 1},    {2048, 2048, 1},   {2049, 2048, 2},
+                 {4096, 4096, 2}, {5000, 4096, 3}, {70000, 69632, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         EngineSession session;
@@ -41,6 +43,7 @@ TEST(EntryOutput, StoredSizesAroundTheBlockSize) {
         EXPECT_EQ(session.StartAndRun(), 0);
         EXPECT_EQ(OutText(session, "f"), data);
         EXPECT_EQ(ProgressState.bytesDone, c.counted);
+        EXPECT_EQ(HostWriteCallCount(), c.writes);
         EXPECT_EQ(ExtractState.fileCount, 1);
     }
 }

@@ -143,7 +143,7 @@ TEST_F(Meter, GeometrySplitsTheBarWhereThePositionSays) {
     }
 }
 
-TEST_F(Meter, ThePaintDrawsTheStatusTextInItsOwnFontAndReleasesIt) {
+TEST_F(Meter, ThePaintDrawsTheStatusTextInTheMetersOwnFont) {
     HWND meter = MakeMeter(217, 12);
     std::vector<HostTextOut> outs = Paint(meter, 100, 30);
     ASSERT_EQ(outs.size(), 2u);
@@ -156,7 +156,7 @@ TEST_F(Meter, ThePaintDrawsTheStatusTextInItsOwnFontAndReleasesIt) {
     ASSERT_EQ(outs.size(), 2u);
     EXPECT_EQ(outs[1].text, "Unzipping read me.txt");
 
-    ASSERT_FALSE(HostFontsCreated().empty());
+    ASSERT_EQ(HostFontsCreated().size(), 1u);
     const LOGFONTA& font = HostFontsCreated().back();
     LOGFONTA expected;
     std::memset(&expected, 0, sizeof expected);
@@ -164,33 +164,57 @@ TEST_F(Meter, ThePaintDrawsTheStatusTextInItsOwnFontAndReleasesIt) {
     expected.lfCharSet = ANSI_CHARSET;
     std::strcpy(expected.lfFaceName, "MS Sans Serif");
     EXPECT_EQ(std::memcmp(&font, &expected, sizeof font), 0);
+    EXPECT_NE(outs[0].font, nullptr);
+    EXPECT_EQ(outs[0].font, outs[1].font);
+    EXPECT_EQ(HostLiveDCs(), 0);
+    EXPECT_EQ(HostOpenPaints(), 0);
 
     // On the double-byte code pages the meter asks for the double-byte character set, as the
     // dialog does.
     UiState.dbcsMode = 1;
-    Paint(meter, 100, 30);
+    MakeMeter(217, 12);
     UiState.dbcsMode = 0;
     EXPECT_EQ(HostFontsCreated().back().lfCharSet, SHIFTJIS_CHARSET);
-    EXPECT_NE(outs[0].font, nullptr);
-    EXPECT_EQ(outs[0].font, outs[1].font);
-
-    EXPECT_EQ(HostLiveFonts(), 0);
-    EXPECT_EQ(HostLiveDCs(), 0);
-    EXPECT_EQ(HostOpenPaints(), 0);
 }
 
-TEST_F(Meter, TheFontHeightFollowsTheDisplayResolution) {
+// A run repaints the meter every 64 KB: its font is made once, when the meter is created, and
+// deleted with it; the paints only select it.
+TEST_F(Meter, TheFontIsMadeOnceAndDeletedWithTheMeter) {
+    HWND first = MakeMeter(217, 12);
+    HWND second = MakeMeter(217, 12);
+    EXPECT_EQ(HostFontsCreated().size(), 2u);
+    EXPECT_EQ(HostLiveFonts(), 2);
+    HFONT firstFont = nullptr;
+    for (int step = 0; step <= 100; step += 25) {
+        std::vector<HostTextOut> outs = Paint(first, 100, static_cast<WPARAM>(step));
+        ASSERT_EQ(outs.size(), 2u);
+        firstFont = step == 0 ? outs[0].font : firstFont;
+        EXPECT_EQ(outs[0].font, firstFont);
+    }
+    const std::vector<HostTextOut> outs = Paint(second, 100, 10);
+    ASSERT_EQ(outs.size(), 2u);
+    EXPECT_NE(outs[0].font, firstFont);
+    EXPECT_EQ(HostFontsCreated().size(), 2u);
+    EXPECT_EQ(HostLiveDCs(), 0);
+
+    EXPECT_EQ(SendMessageA(first, WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(HostLiveFonts(), 1);
+    EXPECT_EQ(SendMessageA(second, WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(HostLiveFonts(), 0);
+}
+
+TEST_F(Meter, TheFontHeightFollowsTheDisplayResolutionAtCreation) {
     struct Case {
         int dotsPerInch;
         LONG height;
     } cases[] = {{96, -8}, {120, -10}, {144, -12}, {100, -8}, {0, 0}};
-    HWND meter = MakeMeter(217, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dotsPerInch);
         HostSetLogPixelsY(c.dotsPerInch);
-        Paint(meter, 100, 1);
+        Paint(MakeMeter(217, 12), 100, 1);
         EXPECT_EQ(HostFontsCreated().back().lfHeight, c.height);
     }
+    EXPECT_EQ(HostLiveDCs(), 0);
 }
 
 TEST_F(Meter, WithoutItsFontTheMeterDrawsInTheContextsOwnAndDeletesNothing) {
@@ -202,6 +226,8 @@ TEST_F(Meter, WithoutItsFontTheMeterDrawsInTheContextsOwnAndDeletesNothing) {
     EXPECT_EQ(outs[0].rect.right, 130);
     EXPECT_EQ(HostLiveDCs(), 0);
     EXPECT_EQ(HostOpenPaints(), 0);
+    EXPECT_EQ(SendMessageA(meter, WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(HostLiveFonts(), 0);
 }
 
 TEST_F(Meter, WhenTheTextCannotBeMeasuredOnlyTheRemainingPartIsDrawn) {
@@ -213,15 +239,20 @@ TEST_F(Meter, WhenTheTextCannotBeMeasuredOnlyTheRemainingPartIsDrawn) {
     EXPECT_EQ(outs[0].rect.right, 217);
     EXPECT_EQ(outs[0].y, 0);
     EXPECT_EQ(outs[0].textColor, kHighlight);
-    EXPECT_EQ(HostLiveFonts(), 0);
+    EXPECT_EQ(HostOpenPaints(), 0);
 }
 
-TEST(MeterFont, SelectingBackWithoutAFontChangesNothing) {
+TEST(MeterFont, SelectingNoFontChangesNothingAndDeletesNothing) {
     HostReset();
-    HostFailCreateFont(true);
+    LOGFONTA logFont;
+    std::memset(&logFont, 0, sizeof logFont);
+    HFONT font = CreateFontIndirectA(&logFont);
     HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    EXPECT_EQ(SelectMeterFont(dc, nullptr, 1), nullptr);
-    EXPECT_EQ(SelectMeterFont(dc, nullptr, 0), nullptr);
+    EXPECT_EQ(SelectMeterFont(dc, nullptr), nullptr);
+    HFONT own = SelectMeterFont(dc, font);
+    EXPECT_NE(own, nullptr);
+    EXPECT_EQ(SelectMeterFont(dc, own), font);
     DeleteDC(dc);
-    EXPECT_EQ(HostLiveFonts(), 0);
+    EXPECT_EQ(HostLiveFonts(), 1);
+    DeleteObject(font);
 }

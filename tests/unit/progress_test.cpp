@@ -171,3 +171,13 @@ TEST_F(Progress, AnAbortChosenByADispatchedCommandEndsThisPoll) {
         EXPECT_EQ(ProgressState.abortChosen, 0);
     }
 }
+
+// The engine run on its own has no dialog: the status line is left alone, and above all no
+// InvalidateRect of a null window, which would repaint every window on the screen.
+TEST_F(Progress, WithoutADialogTheStatusLineIsLeftAlone) {
+    UiState.mainDialog = nullptr;
+    std::strcpy(ExtractState.outputPath, "C:\\T\\alone.txt");
+    ShowStatusText();
+    EXPECT_EQ(HostSetTextCount(), 0);
+    EXPECT_TRUE(HostPaintCalls().empty());
+}
