@@ -2,6 +2,7 @@
 
 #include "tools/mksfx/pe_checksum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 enum : size_t {
     GATHER_LIMIT = 64 * 1024,    // pieces below this are gathered, larger ones written directly
     PENDING_LIMIT = 1024 * 1024, // gathered bytes are written once they reach this
+    COPY_STEP = 128 * 1024,      // a copy's buffer: far below the processor's cache
 };
 
 bool Failed(const std::string& path, std::string& error) {
@@ -50,53 +52,54 @@ bool FlushPending(OutputFile& out, std::string& error) {
 
 } // namespace
 
-bool MapFile(const std::string& path, MappedFile& file, std::string& error) {
-    file = MappedFile();
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return Failed(path, error);
-    }
+bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
+    CloseInput(file);
+    file.path = path;
+    file.descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        close(descriptor);
-        return Failed(path, error);
+    if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) {
+        Failed(path, error);
+        CloseInput(file);
+        return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        close(descriptor);
         error = path + ": not a regular file";
+        CloseInput(file);
         return false;
     }
     if (info.st_size > 0) {
-        void* mapping =
-            mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+        void* mapping = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
+                             file.descriptor, 0);
         if (mapping == MAP_FAILED) {
-            close(descriptor);
-            return Failed(path, error);
+            Failed(path, error);
+            CloseInput(file);
+            return false;
         }
-        // The headers are read here and there, the entries' data once from front to back.
-        madvise(mapping, static_cast<size_t>(info.st_size), MADV_SEQUENTIAL);
         file.mapping = mapping;
         file.bytes =
             ByteView(static_cast<const uint8_t*>(mapping), static_cast<uint64_t>(info.st_size));
     }
-    close(descriptor);
+    posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
-void UnmapFile(MappedFile& file) {
+void CloseInput(InputFile& file) {
     if (file.mapping != nullptr) {
         munmap(file.mapping, file.bytes.size);
     }
-    file = MappedFile();
+    if (file.descriptor >= 0) {
+        close(file.descriptor);
+    }
+    file = InputFile();
 }
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error) {
-    MappedFile file;
-    if (!MapFile(path, file, error)) {
+    InputFile file;
+    if (!OpenInput(path, file, error)) {
         return false;
     }
     bytes.assign(file.bytes.data, file.bytes.data + file.bytes.size);
-    UnmapFile(file);
+    CloseInput(file);
     return true;
 }
 
@@ -129,6 +132,40 @@ bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error) {
     }
     return FlushPending(out, error) &&
            (WriteAll(out.descriptor, bytes.data, bytes.size) || Failed(out.path, error));
+}
+
+// Read into a buffer that stays in the processor's cache, summed there and written from there:
+// each byte comes from memory once, as with a copy the kernel makes itself, and no page of the
+// source is mapped.
+bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_t n,
+                  std::string& error) {
+    if (!FlushPending(out, error)) {
+        return false;
+    }
+    out.pending.resize(COPY_STEP);
+    while (n > 0) {
+        ssize_t got = pread(source.descriptor, out.pending.data(), std::min<uint64_t>(n, COPY_STEP),
+                            static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            out.pending.clear();
+            error = source.path + ": " + (got == 0 ? "shorter than it was" : std::strerror(errno));
+            return false;
+        }
+        ByteView step(out.pending.data(), static_cast<uint64_t>(got));
+        out.wordSum += WordSum(step, out.written);
+        out.written += step.size;
+        if (!WriteAll(out.descriptor, step.data, step.size)) {
+            out.pending.clear();
+            return Failed(out.path, error);
+        }
+        at += step.size;
+        n -= step.size;
+    }
+    out.pending.clear();
+    return true;
 }
 
 bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& error) {

@@ -1,19 +1,21 @@
-// The tool's files: inputs mapped read-only, so that an archive of any size is copied straight
-// from the page cache, and outputs written beside their target and renamed over it only when
-// whole, so that a failure leaves no partial file.
+// The tool's files: inputs mapped read-only for the records read here and there and read through
+// a small buffer for what is copied whole, and outputs written beside their target and renamed
+// over it only when whole, so that a failure leaves no partial file.
 #pragma once
 
 #include "tools/mksfx/byte_buffer.h"
 
 #include <sys/types.h>
 
-struct MappedFile {
-    ByteView bytes; // empty for an empty file
+struct InputFile {
+    std::string path;
+    int descriptor = -1;
+    ByteView bytes; // the whole file as mapped; empty for an empty file
     void* mapping = nullptr;
 };
 
-bool MapFile(const std::string& path, MappedFile& file, std::string& error);
-void UnmapFile(MappedFile& file);
+bool OpenInput(const std::string& path, InputFile& file, std::string& error);
+void CloseInput(InputFile& file);
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error);
 
@@ -32,6 +34,9 @@ struct OutputFile {
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error);
 // Appends, and adds the bytes to the running sums.
 bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error);
+// Appends `n` bytes of `source` from `at`, and adds them to the running sums.
+bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_t n,
+                  std::string& error);
 // Writes over bytes already written (not summed again): the image's head, sealed once the
 // payload's sum is known.
 bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& error);

@@ -130,7 +130,8 @@ bool BuildImageHead(const StubFile& stub, const Bytes& config, const RecordValue
 }
 
 bool WriteImage(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
-                ByteView source, uint32_t flags, const std::string& path, std::string& error) {
+                const InputFile& source, uint32_t flags, const std::string& path,
+                std::string& error) {
     // The payload's size does not depend on where it begins, its place does on its size.
     PayloadLayout layout;
     if (!LayOutPayload(archive, 0, layout, error)) {

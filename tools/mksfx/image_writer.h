@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/mksfx/byte_buffer.h"
+#include "tools/mksfx/files.h"
 #include "tools/mksfx/pe_image.h"
 #include "tools/mksfx/zip_archive.h"
 
@@ -39,6 +40,7 @@ uint64_t ImagePayloadOffset(const StubFile& stub, size_t configSize, uint64_t pa
 bool BuildImageHead(const StubFile& stub, const Bytes& config, const RecordValues& values,
                     uint64_t payloadSize, uint64_t payloadSum, Bytes& head, std::string& error);
 
-// The whole image into `path`, the archive's entries copied straight from `source`.
+// The whole image into `path`, the archive's entries copied from `source`.
 bool WriteImage(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
-                ByteView source, uint32_t flags, const std::string& path, std::string& error);
+                const InputFile& source, uint32_t flags, const std::string& path,
+                std::string& error);

@@ -66,8 +66,8 @@ int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& con
 
 int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) {
     std::string error;
-    MappedFile source;
-    if (!MapFile(o.archive, source, error)) {
+    InputFile source;
+    if (!OpenInput(o.archive, source, error)) {
         return Say(EXIT_REFUSED, error);
     }
     ZipArchive archive;
@@ -78,11 +78,11 @@ int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) 
         NoteArchive(archive, o);
         if (o.span) {
             status = MakeSpannedSet(o, stub, config, archive, source.bytes);
-        } else if (!WriteImage(stub, config, archive, source.bytes, o.flags, o.output, error)) {
+        } else if (!WriteImage(stub, config, archive, source, o.flags, o.output, error)) {
             status = Say(EXIT_REFUSED, error);
         }
     }
-    UnmapFile(source);
+    CloseInput(source);
     return status;
 }
 

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // What changing one byte of the CRC's stretch does to the CRC: for each of the byte's values, the
@@ -59,7 +62,13 @@ void PutField(Bytes& head, uint64_t at, uint32_t value, int width) {
 
 } // namespace
 
+// The sum runs over every byte of a payload of any size, so it goes eight bytes at a time: the
+// four words of a 64-bit load are added in two 32-bit lanes, which cannot overflow within a run
+// of 2^14 loads (each adds at most 2 * 0xFFFF to a lane). Bytes before an even file offset and
+// after the last whole load go the careful way.
 uint64_t WordSum(ByteView bytes, uint64_t at) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded as they lie");
+    const uint64_t LANES = 0x0000FFFF0000FFFFu, RUN = 1u << 14;
     const uint8_t* p = bytes.data;
     uint64_t n = bytes.size;
     uint64_t sum = 0;
@@ -67,6 +76,18 @@ uint64_t WordSum(ByteView bytes, uint64_t at) {
         sum += uint64_t{p[0]} << 8;
         ++p;
         --n;
+    }
+    while (n >= 8) {
+        uint64_t loads = std::min(n / 8, RUN);
+        uint64_t lanes = 0;
+        for (uint64_t i = 0; i < loads; ++i) {
+            uint64_t x;
+            std::memcpy(&x, p + 8 * i, 8);
+            lanes += (x & LANES) + (x >> 16 & LANES);
+        }
+        sum += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+        p += 8 * loads;
+        n -= 8 * loads;
     }
     for (uint64_t i = 0; i + 1 < n; i += 2) {
         sum += static_cast<uint64_t>(p[i] | p[i + 1] << 8);

@@ -391,12 +391,12 @@ bool LayOutPayload(const ZipArchive& archive, uint64_t base, PayloadLayout& layo
     return true;
 }
 
-bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, ByteView source,
+bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, const InputFile& source,
                   OutputFile& out, std::string& error) {
     for (size_t index : archive.fileOrder) {
         const ZipEntry& e = archive.entries[index];
         if (!WriteOutput(out, LocalRecord(e), error) ||
-            !WriteOutput(out, ByteView(source.data + e.dataOffset, e.compressedSize), error) ||
+            !CopyToOutput(out, source, e.dataOffset, e.compressedSize, error) ||
             (HasDescriptor(e) && !WriteOutput(out, DescriptorRecord(e), error))) {
             return false;
         }

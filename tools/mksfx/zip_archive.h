@@ -70,7 +70,7 @@ struct PayloadLayout {
 // Refuses an archive that would end beyond 4 GB.
 bool LayOutPayload(const ZipArchive& archive, uint64_t base, PayloadLayout& layout,
                    std::string& error);
-// Appends the archive to `out`, which holds `layout.base` bytes: each entry's data straight from
+// Appends the archive to `out`, which holds `layout.base` bytes: each entry's data copied from
 // `source`, the records rewritten for their new places.
-bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, ByteView source,
+bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, const InputFile& source,
                   OutputFile& out, std::string& error);
