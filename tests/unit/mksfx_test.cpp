@@ -159,24 +159,29 @@ TEST_F(Mksfx, ImagesOfEveryWriterAreReadByUnzipAndWalkableByTheStub) {
 }
 
 TEST_F(Mksfx, FillsTheRecordAndPutsTheArchiveAfterTheProgram) {
-    Run("cd d && zip -qr ../in.zip .");
-    Bytes archive = ReadFileBytes(dir + "/in.zip");
+    // Stored bytes of 0xFF, many copy buffers long, load the checksum's sums as far as they go.
+    Run("cd d && zip -qr ../in.zip . && head -c 700001 /dev/zero | tr '\\0' '\\377' > ff && "
+        "zip -q0 ../ff.zip ff");
     // The configuration block's length moves the archive by single bytes, and the file's length
     // with it, so that both halves of an odd length are tried.
     struct Case {
         const char* stub;
+        const char* archive;
         std::string options;
         std::string block;
     } cases[] = {
-        {"stub.exe", "", std::string(5, '\0')},
-        {"stub.exe", "--creation x", std::string("\0\0\0\0x\0", 6)},
-        {"stub32.exe", "--crc-after-headers", std::string(5, '\0')},
-        {"stub32.exe", "--crc-after-headers --creation x", std::string("\0\0\0\0x\0", 6)},
+        {"stub.exe", "in.zip", "", std::string(5, '\0')},
+        {"stub.exe", "in.zip", "--creation x", std::string("\0\0\0\0x\0", 6)},
+        {"stub32.exe", "in.zip", "--crc-after-headers", std::string(5, '\0')},
+        {"stub32.exe", "in.zip", "--crc-after-headers --creation x", std::string("\0\0\0\0x\0", 6)},
+        {"stub.exe", "ff.zip", "", std::string(5, '\0')},
+        {"stub.exe", "ff.zip", "--creation x", std::string("\0\0\0\0x\0", 6)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.stub) + " " + c.options);
+        SCOPED_TRACE(std::string(c.stub) + " " + c.archive + " " + c.options);
+        Bytes archive = ReadFileBytes(dir + "/" + c.archive);
         CommandResult made =
-            MksfxHere(c.options + " " + P(c.stub) + " " + P("in.zip") + " " + P("out.exe"));
+            MksfxHere(c.options + " " + P(c.stub) + " " + P(c.archive) + " " + P("out.exe"));
         ASSERT_EQ(made.status, 0) << made.err;
         EXPECT_EQ(made.err, "");
         Bytes image = ReadFileBytes(dir + "/out.exe");
