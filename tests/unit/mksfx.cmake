@@ -3,16 +3,17 @@
 kolbex_add_unit_test(mksfx_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
     LIBS ZLIB::ZLIB)
-foreach(variant "" "_san")
-    target_compile_definitions(mksfx_test${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")
-    add_dependencies(mksfx_test${variant} mksfx)
-endforeach()
-
+kolbex_add_unit_test(mksfx_command_line_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_command_line_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
+    LIBS ZLIB::ZLIB)
 kolbex_add_unit_test(self_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/self_check_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
         ${PROJECT_SOURCE_DIR}/engine/self_check.cpp
     LIBS kolbex_base ZLIB::ZLIB)
-foreach(variant "" "_san")
-    target_compile_definitions(self_check_test${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")
-    add_dependencies(self_check_test${variant} mksfx)
+foreach(test mksfx_test mksfx_command_line_test self_check_test)
+    foreach(variant "" "_san")
+        target_compile_definitions(${test}${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")
+        add_dependencies(${test}${variant} mksfx)
+    endforeach()
 endforeach()

@@ -1,6 +1,7 @@
 #include "tests/unit/mksfx_fixture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,93 @@ RecordView ReadRecord(const Bytes& image, size_t at) {
     return r;
 }
 
+Bytes MakeStoredZip(const std::vector<StoredEntry>& entries) {
+    Bytes zip, central;
+    auto put16 = [](Bytes& b, uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto put32 = [&put16](Bytes& b, uint32_t v) {
+        put16(b, v & 0xFFFF);
+        put16(b, v >> 16);
+    };
+    auto putText = [](Bytes& b, const std::string& text) {
+        b.insert(b.end(), text.begin(), text.end());
+    };
+    for (const StoredEntry& e : entries) {
+        uint32_t crc = static_cast<uint32_t>(crc32(
+            0, reinterpret_cast<const uint8_t*>(e.data.data()), static_cast<uInt>(e.data.size())));
+        uint32_t size = static_cast<uint32_t>(e.data.size());
+        uint32_t localAt = static_cast<uint32_t>(zip.size());
+        put32(zip, 0x04034B50);
+        for (uint32_t v : {10u, uint32_t{e.flags}, 0u, 0u, 0x5A21u}) {
+            put16(zip, v);
+        }
+        for (uint32_t v : {crc, size, size}) {
+            put32(zip, v);
+        }
+        put16(zip, static_cast<uint32_t>(e.localName.size()));
+        put16(zip, 0);
+        putText(zip, e.localName);
+        putText(zip, e.data);
+        put32(central, 0x02014B50);
+        for (uint32_t v : {20u, 10u, uint32_t{e.flags}, 0u, 0u, 0x5A21u}) {
+            put16(central, v);
+        }
+        for (uint32_t v : {crc, size, size}) {
+            put32(central, v);
+        }
+        for (uint32_t v : {static_cast<uint32_t>(e.centralName.size()), 0u, 0u, 0u, 0u}) {
+            put16(central, v);
+        }
+        put32(central, 0);
+        put32(central, localAt);
+        putText(central, e.centralName);
+    }
+    uint32_t centralAt = static_cast<uint32_t>(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    put32(zip, 0x06054B50);
+    for (uint32_t v :
+         {0u, 0u, static_cast<uint32_t>(entries.size()), static_cast<uint32_t>(entries.size())}) {
+        put16(zip, v);
+    }
+    put32(zip, static_cast<uint32_t>(central.size()));
+    put32(zip, centralAt);
+    put16(zip, 0);
+    return zip;
+}
+
+PeView ReadPe(const Bytes& image) {
+    PeView pe = {};
+    uint32_t nt = U32At(image, 60);
+    uint32_t optional = nt + 24;
+    pe.sizeOfImage = U32At(image, optional + 56);
+    pe.checksumAt = optional + 64;
+    pe.checksum = U32At(image, pe.checksumAt);
+    pe.sectionCount = U16At(image, nt + 6);
+    uint32_t table = optional + U16At(image, nt + 20);
+    for (uint32_t i = 0; i < pe.sectionCount; ++i) {
+        uint32_t header = table + 40 * i;
+        pe.sectionsEnd = std::max<uint64_t>(pe.sectionsEnd, uint64_t{U32At(image, header + 20)} +
+                                                                U32At(image, header + 16));
+    }
+    return pe;
+}
+
+uint32_t PeChecksumOf(const Bytes& image) {
+    uint32_t checksumAt = ReadPe(image).checksumAt;
+    uint32_t sum = 0;
+    for (size_t at = 0; at < image.size(); at += 2) {
+        if (at == checksumAt || at == checksumAt + 2) {
+            continue;
+        }
+        uint32_t word = image[at] | (at + 1 < image.size() ? image[at + 1] << 8 : 0);
+        sum += word;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + static_cast<uint32_t>(image.size());
+}
+
 namespace {
 
 struct Walker {
@@ -281,4 +369,37 @@ std::vector<WalkedEntry> WalkLikeTheStub(const std::vector<Bytes>& files, size_t
     }
     ADD_FAILURE() << "walk does not end";
     return entries;
+}
+
+void MksfxFolder::SetUp() {
+    dir = MakeTempFolder("mksfx");
+    WriteFileBytes(dir + "/stub.exe", MakeTestStub(true));
+    WriteFileBytes(dir + "/stub32.exe", MakeTestStub(false));
+    Bytes noise(9000);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    Run("mkdir -p d/sub d/folder && seq 1 3000 > d/sub/lines.txt && : > d/empty && "
+        "echo hello > d/a.txt");
+    WriteFileBytes(dir + "/d/sub/noise.bin", noise);
+}
+
+void MksfxFolder::TearDown() {
+    RunCommand("rm -rf " + Quote(dir));
+}
+
+CommandResult MksfxFolder::Run(const std::string& command) {
+    CommandResult r = RunCommand("cd " + Quote(dir) + " && " + command);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
+    return r;
+}
+
+std::string MksfxFolder::P(const std::string& name) const {
+    return Quote(dir + "/" + name);
+}
+
+CommandResult MksfxFolder::MksfxHere(const std::string& arguments) {
+    return RunCommand("cd " + Quote(dir) + " && " + MKSFX_PATH + " " + arguments);
 }

@@ -2,6 +2,8 @@
 // tool run as a program, archives made by real tools, and the image read back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,25 @@ std::string Quote(const std::string& text);
 uint16_t U16At(const Bytes& b, size_t at);
 uint32_t U32At(const Bytes& b, size_t at);
 
+// A stored ZIP written here, for names and flags that no archiver writes: each entry's local and
+// central names may differ (a NUL in one of them), and its general-purpose flags are given.
+struct StoredEntry {
+    std::string localName, centralName, data;
+    uint16_t flags;
+};
+Bytes MakeStoredZip(const std::vector<StoredEntry>& entries);
+
+// The PE headers of an image as a loader and a signing tool see them.
+struct PeView {
+    uint32_t sizeOfImage, checksum, checksumAt;
+    uint16_t sectionCount;
+    uint64_t sectionsEnd; // where the last section's data ends in the file
+};
+PeView ReadPe(const Bytes& image);
+// The PE checksum as the platform's image helper computes it: the 16-bit words of the file, the
+// CheckSum field left out and a last odd byte counted as a word, folded, plus the length.
+uint32_t PeChecksumOf(const Bytes& image);
+
 // The parameter record as the tool filled it in an image.
 struct RecordView {
     uint32_t stubCrc, payloadOffset, configOffset, endRecordOffset, totalUncompressed, flags;
@@ -56,3 +77,20 @@ struct WalkedEntry {
 // file, a name or a descriptor never does. Fails the current test on anything it cannot read.
 std::vector<WalkedEntry> WalkLikeTheStub(const std::vector<Bytes>& files, size_t start,
                                          bool spanned);
+
+// A folder of its own with the two test stubs (stub.exe PE32+, stub32.exe PE32) and a small tree
+// d/ to archive; commands run in it.
+class MksfxFolder : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a command in the folder and expects it to succeed.
+    CommandResult Run(const std::string& command);
+    // The quoted path of a file in the folder.
+    std::string P(const std::string& name) const;
+    // The built tool with these arguments, run in the folder.
+    CommandResult MksfxHere(const std::string& arguments);
+
+    std::string dir;
+};

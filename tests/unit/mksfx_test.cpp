@@ -1,5 +1,6 @@
-// The creating tool run as a program on archives that real tools made: the image must be a valid
-// PE that ordinary unzip tools read, and its payload must be walkable by the stub's strict,
+// The creating tool run as a program on archives that real tools made: the image must be the
+// stub's own PE with the archive after the end of its file (where the loader never maps it), its
+// checksum true, read by ordinary unzip tools, and its payload walkable by the stub's strict,
 // in-sequence rules.
 #include "engine/records.h"
 #include "tests/unit/mksfx_fixture.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,33 +48,43 @@ uint16_t MethodOf(const Bytes& image, size_t payload, const std::string& name) {
     return 0xFFFF;
 }
 
-class Mksfx : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = MakeTempFolder("mksfx");
-        WriteFileBytes(dir + "/stub.exe", MakeTestStub(true));
-        WriteFileBytes(dir + "/stub32.exe", MakeTestStub(false));
-        Bytes noise(9000);
-        uint32_t x = 12345;
-        for (uint8_t& b : noise) {
-            x = x * 1103515245u + 12345u;
-            b = static_cast<uint8_t>(x >> 24);
-        }
-        Run("mkdir -p d/sub d/folder && seq 1 3000 > d/sub/lines.txt && : > d/empty && "
-            "echo hello > d/a.txt");
-        WriteFileBytes(dir + "/d/sub/noise.bin", noise);
-    }
-    void TearDown() override { RunCommand("rm -rf " + Quote(dir)); }
+class Mksfx : public MksfxFolder {};
 
-    CommandResult Run(const std::string& command) {
-        CommandResult r = RunCommand("cd " + Quote(dir) + " && " + command);
-        EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
-        return r;
-    }
-    std::string P(const std::string& name) { return Quote(dir + "/" + name); }
+const uint8_t kMarker[8] = {'J', 'Q', 'X', 0x01, 's', 'f', 'x', 0x02};
 
-    std::string dir;
-};
+// The stub CRC as the program computes it over the stub part, the CRC field taken as zero.
+uint32_t StubCrcOf(const Bytes& image, const RecordView& r) {
+    Bytes part(image.begin(), image.begin() + r.payloadOffset);
+    size_t record = std::search(part.begin(), part.end(), kMarker, kMarker + 8) - part.begin();
+    std::fill_n(part.begin() + static_cast<ptrdiff_t>(record + 8), 4, 0);
+    size_t start = (r.flags & SF_CRC_AFTER_HEADERS) ? U32At(part, 60) + 248 : 0;
+    return static_cast<uint32_t>(
+        crc32(0, part.data() + start, static_cast<uInt>(part.size() - start)));
+}
+
+// The image is the stub byte for byte, but for the record and the checksum; the loader sees the
+// same sections and the same size of image, all within the stub's part of the file; the checksum
+// and the stub CRC are both true.
+void ExpectStubWithOverlay(const Bytes& image, const Bytes& stub, size_t recordAt) {
+    ASSERT_GT(image.size(), stub.size());
+    PeView before = ReadPe(stub), after = ReadPe(image);
+    EXPECT_EQ(after.sizeOfImage, before.sizeOfImage);
+    EXPECT_EQ(after.sectionCount, before.sectionCount);
+    EXPECT_LE(after.sectionsEnd, stub.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < stub.size(); ++i) {
+        bool filled = (i >= recordAt && i < recordAt + 58) ||
+                      (i >= after.checksumAt && i < after.checksumAt + 4);
+        differing += !filled && image[i] != stub[i];
+    }
+    EXPECT_EQ(differing, 0u) << "bytes of the stub changed outside the record and the checksum";
+    RecordView r = ReadRecord(image, recordAt);
+    EXPECT_GE(r.configOffset, stub.size());
+    EXPECT_LE(r.configOffset, stub.size() + 1);
+    EXPECT_EQ(image.size() % 2, 0u) << "checksum tools disagree on a last odd byte";
+    EXPECT_EQ(after.checksum, PeChecksumOf(image));
+    EXPECT_EQ(r.stubCrc, StubCrcOf(image, r));
+}
 
 // Writers of every kind the tool must take, streamed ones with data descriptors among them.
 struct ArchiveMaker {
@@ -113,7 +125,7 @@ TEST_F(Mksfx, ImagesOfEveryWriterAreReadByUnzipAndWalkableByTheStub) {
         Run("rm -rf in.zip out.exe a b && " + std::string(maker.command));
         for (const char* stub : {"stub.exe", "stub32.exe"}) {
             SCOPED_TRACE(stub);
-            CommandResult made = RunMksfx(P(stub) + " " + P("in.zip") + " " + P("out.exe"));
+            CommandResult made = MksfxHere(P(stub) + " " + P("in.zip") + " " + P("out.exe"));
             ASSERT_EQ(made.status, 0) << made.err;
             for (std::string reader :
                  {"unzip -t " + std::string(maker.unzipOptions), std::string("zipinfo")}) {
@@ -122,7 +134,9 @@ TEST_F(Mksfx, ImagesOfEveryWriterAreReadByUnzipAndWalkableByTheStub) {
                 EXPECT_EQ(read.out.find("warning"), std::string::npos) << read.out;
             }
             CommandResult pe = Run("objdump -h out.exe");
-            EXPECT_NE(pe.out.find("_kolbex_"), std::string::npos) << pe.out;
+            EXPECT_EQ(pe.err, "");
+            ExpectStubWithOverlay(ReadFileBytes(dir + "/out.exe"), ReadFileBytes(dir + "/" + stub),
+                                  TEST_STUB_RECORD_AT);
             Run(std::string("unzip -q ") + maker.unzipOptions + " out.exe -d a && unzip -q " +
                 maker.unzipOptions + " in.zip -d b && diff -r a b && rm -rf a b");
 
@@ -144,67 +158,53 @@ TEST_F(Mksfx, ImagesOfEveryWriterAreReadByUnzipAndWalkableByTheStub) {
     }
 }
 
-TEST_F(Mksfx, FillsTheRecordAndAppendsAValidSection) {
-    Run("cd d && zip -qr ../in.zip .");
-    ASSERT_EQ(RunMksfx(P("stub.exe") + " " + P("in.zip") + " " + P("out.exe")).status, 0);
-    Bytes image = ReadFileBytes(dir + "/out.exe");
-    RecordView r = ReadRecord(image);
-    EXPECT_EQ(r.completeMark, 1);
-    EXPECT_EQ(r.entryPointRva, TEST_STUB_ENTRY);
-    EXPECT_EQ(r.flags, uint32_t{SF_RESERVED_BIT3 | SF_RESERVED_BIT5});
-    EXPECT_EQ(r.configOffset, uint32_t{TEST_STUB_SIZE}); // already aligned
-    EXPECT_EQ(r.payloadOffset, r.configOffset + 5);      // five empty strings
-    EXPECT_EQ(Bytes(image.begin() + r.configOffset, image.begin() + r.payloadOffset), Bytes(5, 0));
-    EXPECT_EQ(std::memcmp(&image[r.payloadOffset], "PK\3\4", 4), 0);
-    EXPECT_EQ(std::memcmp(&image[r.endRecordOffset], "PK\5\6", 4), 0);
-    EXPECT_NE(r.stubCrc, 0u);
-    EXPECT_EQ(image.size() % 0x200, 0u);
-    // The added section: right after the stub in the file and in memory, covering the block and
-    // the whole archive, and counted in the image size.
-    const size_t header = 0x80 + 24 + 240 + 40;
-    EXPECT_EQ(U16At(image, 0x80 + 6), 2);
-    EXPECT_EQ(std::string(image.begin() + header, image.begin() + header + 8), "_kolbex_");
-    uint32_t virtualSize = U32At(image, header + 8);
-    EXPECT_EQ(U32At(image, header + 12), 0x2000u);
-    EXPECT_EQ(U32At(image, header + 16), image.size() - TEST_STUB_SIZE);
-    EXPECT_EQ(U32At(image, header + 20), uint32_t{TEST_STUB_SIZE});
-    EXPECT_EQ(TEST_STUB_SIZE + virtualSize, r.endRecordOffset + 22);
-    EXPECT_EQ(U32At(image, 0x80 + 24 + 56), (0x2000 + virtualSize + 0xFFF) & ~0xFFFu);
-    Run("objdump -p out.exe");
-    CommandResult sections = Run("objdump -h out.exe");
-    EXPECT_NE(sections.out.find("_kolbex_"), std::string::npos);
-}
-
-TEST_F(Mksfx, OptionsSetFlagsAndTheConfigurationBlock) {
-    Run("cd d && zip -qr ../in.zip .");
+TEST_F(Mksfx, FillsTheRecordAndPutsTheArchiveAfterTheProgram) {
+    // Stored bytes of 0xFF, many copy buffers long, load the checksum's sums as far as they go.
+    Run("cd d && zip -qr ../in.zip . && head -c 700001 /dev/zero | tr '\\0' '\\377' > ff && "
+        "zip -q0 ../ff.zip ff");
+    // The configuration block's length moves the archive by single bytes, and the file's length
+    // with it, so that both halves of an odd length are tried.
     struct Case {
+        const char* stub;
+        const char* archive;
         std::string options;
-        uint32_t flags;
         std::string block;
     } cases[] = {
-        {"--folder 'C:\\out' --creation 'made by test'", 0,
-         std::string("C:\\out\0\0\0\0made by test\0", 23)},
-        {"--message Hi --ask yesno", SF_PREMESSAGE_ASK, std::string("\0\0Hi\0\0\0", 7)},
-        {"--message Hi --ask okcancel", SF_PREMESSAGE_ASK | SF_PREMESSAGE_OKCANCEL,
-         std::string("\0\0Hi\0\0\0", 7)},
-        {"--title T --title-on-dialog", SF_CUSTOM_TITLE | SF_TITLE_ON_DIALOG,
-         std::string("\0\0\0T\0\0", 6)},
-        {"--auto --overwrite --password --crc-after-headers",
-         SF_AUTO_UNZIP | SF_OVERWRITE_NO_PROMPT | SF_ASK_PASSWORD | SF_CRC_AFTER_HEADERS,
-         std::string(5, '\0')},
-        {"--title " + std::string(64, 't'), SF_CUSTOM_TITLE,
-         std::string(3, '\0') + std::string(64, 't') + std::string(2, '\0')},
+        {"stub.exe", "in.zip", "", std::string(5, '\0')},
+        {"stub.exe", "in.zip", "--creation x", std::string("\0\0\0\0x\0", 6)},
+        {"stub32.exe", "in.zip", "--crc-after-headers", std::string(5, '\0')},
+        {"stub32.exe", "in.zip", "--crc-after-headers --creation x", std::string("\0\0\0\0x\0", 6)},
+        {"stub.exe", "ff.zip", "", std::string(5, '\0')},
+        {"stub.exe", "ff.zip", "--creation x", std::string("\0\0\0\0x\0", 6)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(std::string(c.stub) + " " + c.archive + " " + c.options);
+        Bytes archive = ReadFileBytes(dir + "/" + c.archive);
         CommandResult made =
-            RunMksfx(c.options + " " + P("stub.exe") + " " + P("in.zip") + " " + P("out.exe"));
+            MksfxHere(c.options + " " + P(c.stub) + " " + P(c.archive) + " " + P("out.exe"));
         ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, "");
         Bytes image = ReadFileBytes(dir + "/out.exe");
+        ExpectStubWithOverlay(image, ReadFileBytes(dir + "/" + c.stub), TEST_STUB_RECORD_AT);
         RecordView r = ReadRecord(image);
-        EXPECT_EQ(r.flags, c.flags | SF_RESERVED_BIT3 | SF_RESERVED_BIT5);
+        EXPECT_EQ(r.completeMark, 1);
+        EXPECT_EQ(r.entryPointRva, TEST_STUB_ENTRY);
+        EXPECT_EQ(r.flags & ~uint32_t{SF_CRC_AFTER_HEADERS},
+                  uint32_t{SF_RESERVED_BIT3 | SF_RESERVED_BIT5});
         EXPECT_EQ(std::string(image.begin() + r.configOffset, image.begin() + r.payloadOffset),
                   c.block);
+        EXPECT_EQ(std::memcmp(&image[r.payloadOffset], "PK\3\4", 4), 0);
+        EXPECT_EQ(std::memcmp(&image[r.endRecordOffset], "PK\5\6", 4), 0);
+        EXPECT_EQ(r.endRecordOffset + 22, image.size());
+        // The archive as it was, but for the offsets that point into it.
+        EXPECT_EQ(image.size() - r.payloadOffset, archive.size());
+        Run("objdump -p out.exe >/dev/null && unzip -tq out.exe");
+        if (RunCommand("command -v osslsigncode").status == 0) {
+            CommandResult signing = RunCommand("osslsigncode verify -in " + P("out.exe"));
+            EXPECT_NE(signing.out.find("PE checksum"), std::string::npos) << signing.out;
+            EXPECT_EQ((signing.out + signing.err).find("invalid PE checksum"), std::string::npos)
+                << signing.out;
+        }
     }
 }
 
@@ -243,6 +243,12 @@ TEST_F(Mksfx, RefusesWhatTheStubCannotExtractWithOneLineAndNoOutput) {
     // Two sizes of 2 GB and more: each fits its field, the sum does not.
     patch("huge.zip", 24, 26, 0, 0x8000);
     patch("huge.zip", 24, 26, 0, 0x8000, "empty", "huge.zip");
+    // An image given as the stub, and a stub whose last section claims bytes the file lacks: the
+    // archive would lie in that section and the loader would map it.
+    Run(std::string(MKSFX_PATH) + " stub.exe in.zip image.exe");
+    Bytes shortStub = MakeTestStub(true);
+    shortStub.resize(TEST_STUB_SIZE - 0x100);
+    WriteFileBytes(dir + "/short.exe", shortStub);
     struct Case {
         const char* stub;
         const char* archive;
@@ -257,49 +263,147 @@ TEST_F(Mksfx, RefusesWhatTheStubCannotExtractWithOneLineAndNoOutput) {
         {"stub.exe", "z64.zip", "entry 'big.txt': ZIP64"},
         {"stub.exe", "huge.zip", "more than 4 GB"},
         {"stub.exe", "missing.zip", "missing.zip"},
+        {"image.exe", "in.zip", "already a self-extracting image"},
+        {"short.exe", "in.zip", "runs past the end of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
-        CommandResult made = RunMksfx(P(c.stub) + " " + P(c.archive) + " " + P("out.exe"));
+        CommandResult made = MksfxHere(P(c.stub) + " " + P(c.archive) + " " + P("out.exe"));
         EXPECT_EQ(made.status, 1);
         EXPECT_NE(made.err.find(c.expected), std::string::npos) << made.err;
         EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
         EXPECT_FALSE(FileExists(dir + "/out.exe"));
     }
     EXPECT_EQ(Run("ls | grep -c mksfx || true").out, "0\n") << "a temporary file was left";
-    EXPECT_EQ(RunMksfx(P("stub.exe") + " " + P("ok200.zip") + " " + P("out.exe")).status, 0);
+    EXPECT_EQ(MksfxHere(P("stub.exe") + " " + P("ok200.zip") + " " + P("out.exe")).status, 0);
 }
 
-TEST_F(Mksfx, RefusesAWrongCommandLine) {
-    Run("cd d && zip -qr ../in.zip .");
-    const std::string files = " " + P("stub.exe") + " " + P("in.zip") + " " + P("out.exe");
-    const std::string cases[] = {
-        "--ask maybe --message x" + files,
-        "--ask yesno" + files,
-        "--span 10 " + P("set") + files,
-        "--span-exe" + files,
-        "--bogus" + files,
-        P("stub.exe") + " " + P("in.zip"),
-        "--title",
+// A NUL ends a name for the program's folder and file calls but not for its walk, which decides
+// "folder entry" from the last of the name's bytes: such an archive is refused, whichever of the
+// two names holds the NUL, folder entry or file entry alike.
+TEST_F(Mksfx, RefusesANameHoldingANulByte) {
+    const std::string names[] = {
+        std::string("C:/nulescape/deeper/x\0/", 23),
+        std::string("nulescape-rel/x\0/", 17),
+        std::string("\\nulescape-root\\x\0/", 19),
+        std::string("../../nulescape/x\0/", 19),
+        std::string("dir/a\0b.txt", 11),
     };
-    for (const std::string& arguments : cases) {
-        SCOPED_TRACE(arguments);
-        CommandResult made = RunMksfx(arguments);
-        EXPECT_EQ(made.status, 2);
-        EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
-        EXPECT_FALSE(FileExists(dir + "/out.exe"));
+    for (const std::string& name : names) {
+        std::string clean = name;
+        std::replace(clean.begin(), clean.end(), '\0', '_');
+        for (int where = 0; where < 3; ++where) {
+            const char* whereText[] = {"both names", "local name", "central name"};
+            SCOPED_TRACE(clean + ", NUL in the " + whereText[where]);
+            StoredEntry entry = {where != 2 ? name : clean, where != 1 ? name : clean,
+                                 name.back() == '/' ? "" : "data", 0};
+            WriteFileBytes(dir + "/nul.zip",
+                           MakeStoredZip({entry, {"after.txt", "after.txt", "ordinary", 0}}));
+            CommandResult made = MksfxHere("stub.exe nul.zip out.exe");
+            EXPECT_EQ(made.status, 1);
+            std::string shown = name;
+            std::replace(shown.begin(), shown.end(), '\0', '?');
+            EXPECT_NE(made.err.find("entry '" + (where == 1 ? clean : shown) + "'"),
+                      std::string::npos)
+                << made.err;
+            EXPECT_NE(made.err.find("NUL"), std::string::npos) << made.err;
+            EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
+            EXPECT_FALSE(FileExists(dir + "/out.exe"));
+        }
     }
-    CommandResult tooLong = RunMksfx("--folder " + std::string(261, 'f') + files);
-    EXPECT_EQ(tooLong.status, 1);
-    EXPECT_NE(tooLong.err.find("--folder"), std::string::npos);
-    CommandResult blockTooLong =
-        RunMksfx("--folder " + std::string(260, 'f') + " --message " + std::string(513, 'm') +
-                 " --creation " + std::string(511, 'c') + files);
-    EXPECT_EQ(blockTooLong.status, 1);
-    EXPECT_NE(blockTooLong.err.find("1256"), std::string::npos);
-    CommandResult help = RunMksfx("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: mksfx [options] STUB ARCHIVE OUTPUT"), std::string::npos);
+    WriteFileBytes(dir + "/fine.zip", MakeStoredZip({{"x/", "x/", "", 0}, {"x/y", "x/y", "y", 0}}));
+    CommandResult made = MksfxHere("stub.exe fine.zip out.exe");
+    EXPECT_EQ(made.status, 0) << made.err;
+    Run("unzip -tq out.exe");
+}
+
+// OUTPUT that is STUB or ARCHIVE under any name would be destroyed while it is read.
+TEST_F(Mksfx, RefusesAnOutputThatIsAnInput) {
+    Run("cd d && zip -qr ../in.zip . && cd .. && ln in.zip hard.zip && ln -s stub.exe soft.exe && "
+        "mkdir sub && ln -s ../in.zip sub/link.zip");
+    Bytes stub = ReadFileBytes(dir + "/stub.exe");
+    Bytes archive = ReadFileBytes(dir + "/in.zip");
+    const char* cases[][3] = {
+        {"stub.exe", "in.zip", "stub.exe"}, {"stub.exe", "in.zip", "in.zip"},
+        {"stub.exe", "in.zip", "./in.zip"}, {"stub.exe", "in.zip", "hard.zip"},
+        {"stub.exe", "in.zip", "soft.exe"}, {"stub.exe", "hard.zip", "sub/link.zip"},
+        {"soft.exe", "in.zip", "stub.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c[0]) + " " + c[1] + " " + c[2]);
+        for (const char* span : {"", "--span 100000 set "}) {
+            CommandResult made = MksfxHere(std::string(span) + c[0] + " " + c[1] + " " + c[2]);
+            EXPECT_EQ(made.status, 1);
+            EXPECT_NE(made.err.find("same file"), std::string::npos) << made.err;
+            EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
+            EXPECT_EQ(ReadFileBytes(dir + "/stub.exe"), stub);
+            EXPECT_EQ(ReadFileBytes(dir + "/in.zip"), archive);
+            EXPECT_FALSE(FileExists(dir + "/set"));
+        }
+    }
+    EXPECT_EQ(Run("ls | grep -c mksfx || true").out, "0\n") << "a temporary file was left";
+}
+
+// An archive with encrypted entries can only be unzipped after the password is asked for: the
+// image asks, and a note says so, unless --password asked for it already.
+TEST_F(Mksfx, EncryptedEntriesTurnThePasswordPromptOn) {
+    Run("cd d && zip -qr ../plain.zip . && zip -q -P secret ../mixed.zip a.txt && "
+        "zip -q ../mixed.zip sub/lines.txt");
+    struct Case {
+        const char* archive;
+        const char* options;
+        bool note;
+    } cases[] = {
+        {"mixed.zip", "", true},
+        {"mixed.zip", "--password ", false},
+        {"plain.zip", "", false},
+        {"plain.zip", "--password ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + c.archive);
+        CommandResult made =
+            MksfxHere(std::string(c.options) + "stub.exe " + c.archive + " out.exe");
+        EXPECT_EQ(made.status, 0);
+        bool asks = std::string(c.options) != "" || std::string(c.archive) == "mixed.zip";
+        EXPECT_EQ(ReadRecord(ReadFileBytes(dir + "/out.exe")).flags & SF_ASK_PASSWORD,
+                  asks ? uint32_t{SF_ASK_PASSWORD} : 0u);
+        if (c.note) {
+            EXPECT_EQ(made.err.rfind("mksfx: note: ", 0), 0u) << made.err;
+            EXPECT_NE(made.err.find("password"), std::string::npos) << made.err;
+            EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
+        } else {
+            EXPECT_EQ(made.err, "");
+        }
+    }
+}
+
+// Names flagged UTF-8 with bytes above 0x7F come out under other names, since the program takes
+// names in the Windows code page: one warning each, and the archive is left as it is.
+TEST_F(Mksfx, WarnsOfEachUtf8NameAndKeepsIt) {
+    const uint16_t utf8 = 0x800;
+    std::vector<StoredEntry> entries = {
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "1", utf8},       // flagged, not ASCII: warned
+        {"plain.txt", "plain.txt", "2", utf8},                   // flagged but ASCII
+        {"caf\x82.txt", "caf\x82.txt", "3", 0},                  // a code-page name, not flagged
+        {"\xE2\x82\xAC/x.txt", "\xE2\x82\xAC/x.txt", "4", utf8}, // flagged: warned
+    };
+    Bytes archive = MakeStoredZip(entries);
+    WriteFileBytes(dir + "/names.zip", archive);
+    CommandResult made = MksfxHere("stub.exe names.zip out.exe");
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.err,
+              "mksfx: warning: entry 'caf\xC3\xA9.txt' is named in UTF-8; the program reads names "
+              "in the Windows code page and will write it under another name\n"
+              "mksfx: warning: entry '\xE2\x82\xAC/x.txt' is named in UTF-8; the program reads "
+              "names in the Windows code page and will write it under another name\n");
+    Bytes image = ReadFileBytes(dir + "/out.exe");
+    std::vector<WalkedEntry> walked =
+        WalkLikeTheStub({image}, ReadRecord(image).payloadOffset, false);
+    ASSERT_EQ(walked.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(walked[i].name, entries[i].localName);
+        EXPECT_EQ(walked[i].flags, entries[i].flags);
+    }
 }
 
 // A set over small disks, walked as the stub walks it, holds exactly the entries of the plain
@@ -315,16 +419,16 @@ TEST_F(Mksfx, SpannedSetsWalkLikeTheWholeArchive) {
         "    z.writestr('empty', b'')\n\"");
     const uint64_t diskBytes = 3000;
     for (const char* archive : {"in.zip", "dd.zip"}) {
-        ASSERT_EQ(RunMksfx(P("stub.exe") + " " + P(archive) + " " + P("plain.exe")).status, 0);
+        ASSERT_EQ(MksfxHere(P("stub.exe") + " " + P(archive) + " " + P("plain.exe")).status, 0);
         Bytes plain = ReadFileBytes(dir + "/plain.exe");
         std::vector<WalkedEntry> whole =
             WalkLikeTheStub({plain}, ReadRecord(plain).payloadOffset, false);
         for (bool exe : {false, true}) {
             SCOPED_TRACE(std::string(archive) + (exe ? " --span-exe" : " .ZIP files"));
             Run("rm -rf set setup.exe");
-            CommandResult made = RunMksfx("--span " + std::to_string(diskBytes) + " " + P("set") +
-                                          (exe ? " --span-exe " : " ") + P("stub.exe") + " " +
-                                          P(archive) + " " + P("setup.exe"));
+            CommandResult made = MksfxHere("--span " + std::to_string(diskBytes) + " " + P("set") +
+                                           (exe ? " --span-exe " : " ") + P("stub.exe") + " " +
+                                           P(archive) + " " + P("setup.exe"));
             ASSERT_EQ(made.status, 0) << made.err;
             std::vector<Bytes> files;
             size_t disks = 0;
@@ -350,7 +454,9 @@ TEST_F(Mksfx, SpannedSetsWalkLikeTheWholeArchive) {
             EXPECT_EQ(r.flags & (SF_SPANNED | SF_SPAN_EXE),
                       exe ? SF_SPANNED | SF_SPAN_EXE : SF_SPANNED);
             EXPECT_EQ(r.endRecordOffset, 0u);
-            EXPECT_EQ(first.size() % 0x200, 0u) << "the section's data must end the file";
+            ExpectStubWithOverlay(first, ReadFileBytes(dir + "/stub.exe"), TEST_STUB_RECORD_AT);
+            EXPECT_EQ(r.flags & SF_ASK_PASSWORD,
+                      std::string(archive) == "in.zip" ? uint32_t{SF_ASK_PASSWORD} : 0u);
             Run("objdump -p set/disk1/setup.EXE > /dev/null");
             size_t start = exe ? r.payloadOffset : 0;
             EXPECT_EQ(std::memcmp(&files[0][start], "PK\7\x08", 4), 0);
@@ -362,8 +468,8 @@ TEST_F(Mksfx, SpannedSetsWalkLikeTheWholeArchive) {
             }
         }
     }
-    CommandResult small = RunMksfx("--span 64 " + P("tiny") + " " + P("stub.exe") + " " +
-                                   P("in.zip") + " " + P("tiny.exe"));
+    CommandResult small = MksfxHere("--span 64 " + P("tiny") + " " + P("stub.exe") + " " +
+                                    P("in.zip") + " " + P("tiny.exe"));
     EXPECT_EQ(small.status, 1);
     EXPECT_NE(small.err.find("too small"), std::string::npos) << small.err;
     EXPECT_FALSE(FileExists(dir + "/tiny"));

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Images made by the creating tool load on the real platform with the added section, see the
-# record the tool filled, and pass their own CRC and entry-point checks; one changed byte in the
-# stub part shows the header-corrupt box.
+# Images made by the creating tool load on the real platform: the archive stands after the end of
+# the program's file, so the loader sees the stub's own sections and size of image; the program
+# sees the record the tool filled and passes its own CRC and entry-point checks; one changed byte
+# in the stub part shows the header-corrupt box.
 # test_mksfx_image.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
 MKSFX="$(dirname "$1")/tools/mksfx/mksfx"
+PRODUCT="$BIN_DIR/../../shell/kolbex64.exe"
 WineBeginSession "$1" wine_mksfx_image
+source "$(dirname "$0")/mksfx_images.sh"
 
 mkdir -p "$TEST_DIR/d"
 seq 1 2000 >"$TEST_DIR/d/lines.txt"
@@ -16,6 +19,8 @@ for options in "" "--crc-after-headers --message Hello"; do
     # shellcheck disable=SC2086
     "$MKSFX" $options "$BIN_DIR/mksfx_probe.exe" "$TEST_DIR/in.zip" "$TEST_DIR/image.exe" ||
         Fail "mksfx failed ($options)"
+    ExpectLoadedAsTheStub "$BIN_DIR/mksfx_probe.exe" "$TEST_DIR/image.exe"
+    unzip -tq "$TEST_DIR/image.exe" >/dev/null || Fail "unzip -t fails on the image ($options)"
     WineStart probe "$TEST_DIR/image.exe"
     WineWait probe
     sed 's/^/    /' "$TEST_DIR/probe.out"
@@ -41,4 +46,5 @@ HasVisibleText "$TEST_DIR/box.txt" "$CORRUPT_TEXT" || Fail "the box lacks the he
 Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait probe
 [ "$WAIT_STATUS" -eq 2 ] || Fail "expected JUMP_ABORT (2), got $WAIT_STATUS"
+
 echo "PASS"

@@ -2,141 +2,216 @@
 
 #include "engine/records.h"
 
-#include <vector>
+#include <getopt.h>
 
 const char kMksfxHelp[] =
-    "Usage: mksfx [options] STUB ARCHIVE OUTPUT\n"
+    "Usage: mksfx [OPTION]... STUB ARCHIVE OUTPUT\n"
     "\n"
-    "Makes the self-extracting image OUTPUT from the built stub STUB (a PE32 or PE32+ program\n"
-    "that holds the parameter record) and the ZIP file ARCHIVE. The archive is rewritten into\n"
-    "the image's last section, _kolbex_, with its offsets moved so that ordinary unzip tools\n"
-    "still read the image. Entries whose sizes stand only in a data descriptor get them in\n"
-    "their local header too.\n"
+    "Makes OUTPUT, a Windows program that unzips the ZIP file ARCHIVE when it runs.\n"
+    "STUB is the unzipping program as built: build/stub32/shell/kolbex32.exe for\n"
+    "32-bit Windows, or build/stub64/shell/kolbex64.exe to run OUTPUT under Wine on\n"
+    "a 64-bit machine. The archive is put after the program, and its offsets are\n"
+    "moved so that unzip and other ZIP tools still read OUTPUT as a ZIP file.\n"
     "\n"
-    "Options:\n"
-    "  --folder TEXT        folder offered for unzipping (\".\" is the program's own folder);\n"
-    "                       without it the program picks its temporary folder\n"
-    "  --message TEXT       message shown in a box before the main dialog\n"
-    "  --ask yesno|okcancel the message asks Yes/No or OK/Cancel; No or Cancel ends the\n"
-    "                       program (needs --message)\n"
-    "  --title TEXT         caption of the message box\n"
-    "  --title-on-dialog    the title (or \"Setup\" when empty) is the main dialog's caption\n"
-    "  --creation TEXT      text that the program's -info switch shows\n"
-    "  --auto               unzip at once and close (the NOAUTO switch turns it off)\n"
-    "  --overwrite          overwrite existing files without asking\n"
-    "  --password           ask for the password before unzipping\n"
-    "  --crc-after-headers  the stub's CRC-32 check leaves out the DOS and PE headers\n"
-    "  --span BYTES DIR     write a set spanned over disks of BYTES bytes (64 or more) instead:\n"
-    "                       DIR/disk1, DIR/disk2, ... each hold that disk's files and a file\n"
-    "                       `label` with its volume label (\"PKBACK# 001\", ...). Disk 1 holds\n"
-    "                       the program, named as OUTPUT with the extension .EXE, and the\n"
-    "                       archive begins in NAME.ZIP on each disk; OUTPUT receives a copy of\n"
-    "                       disk 1's program. DIR must not exist or be empty\n"
-    "  --span-exe           with --span: the archive continues in NAME.EXE on every disk,\n"
-    "                       from the program's own file on disk 1\n"
-    "  --help               show this text\n"
+    "What OUTPUT shows and does:\n"
+    "  --folder TEXT         folder offered for unzipping (\".\" is the folder OUTPUT\n"
+    "                        is in); without it OUTPUT offers the TEMP folder\n"
+    "  --message TEXT        message shown in a box before the main window\n"
+    "  --ask yesno|okcancel  the message asks Yes/No or OK/Cancel; No or Cancel\n"
+    "                        ends OUTPUT (needs --message)\n"
+    "  --title TEXT          caption of the message box\n"
+    "  --title-on-dialog     the --title text (or \"Setup\") is the main window's\n"
+    "                        caption\n"
+    "  --creation TEXT       text shown by OUTPUT -info\n"
+    "  --auto                unzip at once without asking, then close\n"
+    "  --overwrite           overwrite existing files without asking\n"
+    "  --password            ask for the password before unzipping; set by itself\n"
+    "                        when the archive holds encrypted entries\n"
+    "  --crc-after-headers   OUTPUT's check of itself leaves out its PE headers\n"
+    "  --codepage N          Windows code page OUTPUT shows the texts in (default\n"
+    "                        1252); they are converted from your terminal's\n"
+    "                        character set, and one that does not fit is refused\n"
     "\n"
-    "Refused with one line on standard error and exit status 1: archives the stub cannot\n"
-    "extract (ZIP64, methods other than stored and deflated, strong or AES encryption, names\n"
-    "longer than 200 bytes, more than 4 GB uncompressed), a stub without the parameter record,\n"
-    "a file that is not a ZIP archive. A wrong command line exits with status 2. OUTPUT is\n"
-    "written whole or not at all.\n";
+    "Instead of one file, a set over floppy disks:\n"
+    "  --span BYTES DIR      disks of BYTES bytes (64 or more): DIR/disk1, disk2, ...\n"
+    "                        each hold one disk's files and a file `label` with its\n"
+    "                        volume label (\"PKBACK# 001\", ...). Disk 1 holds the\n"
+    "                        program, named as OUTPUT with .EXE at its end, and the\n"
+    "                        archive goes into NAME.ZIP on each disk; OUTPUT gets a\n"
+    "                        copy of disk 1's program. DIR must not exist or be empty\n"
+    "  --span-exe            with --span: the archive goes into NAME.EXE on every\n"
+    "                        disk, after the program on disk 1\n"
+    "\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the version and exit\n"
+    "An option's value may follow it (--folder TEXT) or be joined to it with '='\n"
+    "(--folder=TEXT); '--' ends the options.\n"
+    "\n"
+    "Running OUTPUT (on Linux: wine OUTPUT ...); switches may also start with '/':\n"
+    "  OUTPUT                the main window: choose a folder, press Unzip\n"
+    "  OUTPUT -auto          unzip into the offered folder without asking, close\n"
+    "  OUTPUT -auto FOLDER   the same into FOLDER; quote a FOLDER with blanks\n"
+    "  OUTPUT -noauto        show the main window even when made with --auto\n"
+    "  OUTPUT -info          show the --creation text, then end\n"
+    "\n"
+    "Exit status:\n"
+    "  0  OUTPUT was written\n"
+    "  1  an input was refused or a file could not be read or written: an archive\n"
+    "     OUTPUT could not unzip (ZIP64; methods other than stored and deflated;\n"
+    "     strong or AES encryption; a name over 200 bytes or holding a NUL byte;\n"
+    "     more than 4 GB), a STUB that is not the built program, an OUTPUT that is\n"
+    "     the same file as STUB or ARCHIVE\n"
+    "  2  a wrong command line: an unknown option, a missing value, a text too long\n"
+    "     for its place or not writable in the code page\n"
+    "Each failure is one line on standard error. OUTPUT is written whole or not at\n"
+    "all.\n";
 
 namespace {
 
-bool ParseBytes(const char* text, uint64_t& value) {
+enum : int {
+    OPT_FOLDER = 256,
+    OPT_MESSAGE,
+    OPT_ASK,
+    OPT_TITLE,
+    OPT_TITLE_ON_DIALOG,
+    OPT_CREATION,
+    OPT_AUTO,
+    OPT_OVERWRITE,
+    OPT_PASSWORD,
+    OPT_CRC_AFTER_HEADERS,
+    OPT_CODEPAGE,
+    OPT_SPAN,
+    OPT_SPAN_EXE,
+    OPT_VERSION,
+};
+
+const option kOptions[] = {
+    {"folder", required_argument, nullptr, OPT_FOLDER},
+    {"message", required_argument, nullptr, OPT_MESSAGE},
+    {"ask", required_argument, nullptr, OPT_ASK},
+    {"title", required_argument, nullptr, OPT_TITLE},
+    {"title-on-dialog", no_argument, nullptr, OPT_TITLE_ON_DIALOG},
+    {"creation", required_argument, nullptr, OPT_CREATION},
+    {"auto", no_argument, nullptr, OPT_AUTO},
+    {"overwrite", no_argument, nullptr, OPT_OVERWRITE},
+    {"password", no_argument, nullptr, OPT_PASSWORD},
+    {"crc-after-headers", no_argument, nullptr, OPT_CRC_AFTER_HEADERS},
+    {"codepage", required_argument, nullptr, OPT_CODEPAGE},
+    {"span", required_argument, nullptr, OPT_SPAN},
+    {"span-exe", no_argument, nullptr, OPT_SPAN_EXE},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+const uint32_t kSwitchFlags[][2] = {
+    {OPT_TITLE_ON_DIALOG, SF_TITLE_ON_DIALOG},     {OPT_AUTO, SF_AUTO_UNZIP},
+    {OPT_OVERWRITE, SF_OVERWRITE_NO_PROMPT},       {OPT_PASSWORD, SF_ASK_PASSWORD},
+    {OPT_CRC_AFTER_HEADERS, SF_CRC_AFTER_HEADERS},
+};
+
+bool ParseNumber(const char* text, uint64_t limit, uint64_t& value) {
+    value = 0;
     if (*text == '\0') {
         return false;
     }
-    value = 0;
     for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || value > 0xFFFFFFFFu) {
+        if (*p < '0' || *p > '9') {
             return false;
         }
         value = value * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    return value <= 0xFFFFFFFFu;
-}
-
-} // namespace
-
-bool ParseCommandLine(int argc, char** argv, MksfxOptions& o, std::string& error) {
-    o = MksfxOptions();
-    std::string ask;
-    bool title = false;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        // Options that take a value take the next argument, whatever it looks like.
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            return true;
-        } else if (arg == "--folder") {
-            if (!value(o.texts.folder)) {
-                return false;
-            }
-        } else if (arg == "--message") {
-            if (!value(o.texts.message)) {
-                return false;
-            }
-        } else if (arg == "--ask") {
-            if (!value(ask)) {
-                return false;
-            }
-        } else if (arg == "--title") {
-            if (!value(o.texts.title)) {
-                return false;
-            }
-            title = true;
-        } else if (arg == "--creation") {
-            if (!value(o.texts.creation)) {
-                return false;
-            }
-        } else if (arg == "--title-on-dialog") {
-            o.flags |= SF_TITLE_ON_DIALOG;
-        } else if (arg == "--auto") {
-            o.flags |= SF_AUTO_UNZIP;
-        } else if (arg == "--overwrite") {
-            o.flags |= SF_OVERWRITE_NO_PROMPT;
-        } else if (arg == "--password") {
-            o.flags |= SF_ASK_PASSWORD;
-        } else if (arg == "--crc-after-headers") {
-            o.flags |= SF_CRC_AFTER_HEADERS;
-        } else if (arg == "--span") {
-            std::string bytes;
-            if (!value(bytes) || !value(o.spanFolder)) {
-                error = "--span needs BYTES and DIR";
-                return false;
-            }
-            if (!ParseBytes(bytes.c_str(), o.spanBytes) || o.spanBytes < 64) {
-                error = "--span: BYTES must be a whole number from 64 to 4294967295";
-                return false;
-            }
-            o.span = true;
-        } else if (arg == "--span-exe") {
-            o.spanExe = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
+        if (value > limit) {
             return false;
-        } else {
-            positional.push_back(arg);
         }
     }
-    if (positional.size() != 3) {
-        error = "expected STUB ARCHIVE OUTPUT (see --help)";
+    return true;
+}
+
+const char* OptionName(int value) {
+    for (const option& o : kOptions) {
+        if (o.val == value) {
+            return o.name;
+        }
+    }
+    return "?";
+}
+
+// What getopt_long could not take, said in one line.
+std::string OptionError(int result, char** argv) {
+    std::string typed = argv[optind - 1];
+    if (result == ':') {
+        return typed + " needs a value";
+    }
+    if (optopt >= OPT_FOLDER) {
+        return std::string("--") + OptionName(optopt) + " takes no value";
+    }
+    if (optopt != 0) {
+        return std::string("unknown option -") + static_cast<char>(optopt) + " (see --help)";
+    }
+    return "unknown or ambiguous option " + typed + " (see --help)";
+}
+
+// The second value of --span BYTES DIR: getopt_long hands an option one value, so the next
+// argument is taken here, whatever it looks like, as getopt_long takes the first.
+bool TakeSpan(const char* bytes, int argc, char** argv, MksfxOptions& o, std::string& error) {
+    if (optind >= argc) {
+        error = "--span needs BYTES and DIR";
         return false;
     }
-    o.stub = positional[0];
-    o.archive = positional[1];
-    o.output = positional[2];
+    o.spanFolder = argv[optind++];
+    if (!ParseNumber(bytes, 0xFFFFFFFFu, o.spanBytes) || o.spanBytes < 64) {
+        error = "--span: BYTES must be a whole number from 64 to 4294967295";
+        return false;
+    }
+    o.span = true;
+    return true;
+}
+
+bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, std::string& ask,
+                std::string& error) {
+    for (const auto& entry : kSwitchFlags) {
+        if (static_cast<uint32_t>(c) == entry[0]) {
+            o.flags |= entry[1];
+            return true;
+        }
+    }
+    uint64_t number = 0;
+    switch (c) {
+    case OPT_FOLDER:
+        o.texts.folder = optarg;
+        return true;
+    case OPT_MESSAGE:
+        o.texts.message = optarg;
+        return true;
+    case OPT_ASK:
+        ask = optarg;
+        return true;
+    case OPT_TITLE:
+        o.texts.title = optarg;
+        o.flags |= SF_CUSTOM_TITLE;
+        return true;
+    case OPT_CREATION:
+        o.texts.creation = optarg;
+        return true;
+    case OPT_CODEPAGE:
+        if (!ParseNumber(optarg, 65535, number) || number == 0) {
+            error = "--codepage takes a code page number such as 1252";
+            return false;
+        }
+        o.codePage = static_cast<uint32_t>(number);
+        return true;
+    case OPT_SPAN:
+        return TakeSpan(optarg, argc, argv, o, error);
+    case OPT_SPAN_EXE:
+        o.spanExe = true;
+        return true;
+    default:
+        error = OptionError(c, argv);
+        return false;
+    }
+}
+
+bool CheckTogether(const std::string& ask, MksfxOptions& o, std::string& error) {
     if (!ask.empty()) {
         if (o.texts.message.empty()) {
             error = "--ask needs --message";
@@ -151,12 +226,41 @@ bool ParseCommandLine(int argc, char** argv, MksfxOptions& o, std::string& error
             return false;
         }
     }
-    if (title) {
-        o.flags |= SF_CUSTOM_TITLE;
-    }
     if (o.spanExe && !o.span) {
         error = "--span-exe needs --span";
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ParseCommandLine(int argc, char** argv, MksfxOptions& o, std::string& error) {
+    o = MksfxOptions();
+    std::string ask;
+    optind = 0; // a fresh scan
+    opterr = 0; // each error is said once, here
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        if (c == 'h') {
+            o.help = true;
+            return true;
+        }
+        if (c == OPT_VERSION) {
+            o.version = true;
+            return true;
+        }
+        if (!TakeOption(c, argc, argv, o, ask, error)) {
+            return false;
+        }
+    }
+    if (argc - optind != 3) {
+        error = "expected STUB ARCHIVE OUTPUT, got " + std::to_string(argc - optind) +
+                " file names (see --help)";
+        return false;
+    }
+    o.stub = argv[optind];
+    o.archive = argv[optind + 1];
+    o.output = argv[optind + 2];
+    return CheckTogether(ask, o, error);
 }

@@ -1,4 +1,4 @@
-// mksfx [options] STUB ARCHIVE OUTPUT
+// mksfx [options] STUB ARCHIVE OUTPUT, read with getopt_long.
 #pragma once
 
 #include "tools/mksfx/image_writer.h"
@@ -7,12 +7,13 @@
 #include <string>
 
 struct MksfxOptions {
-    bool help;
+    bool help = false, version = false;
     std::string stub, archive, output;
-    ImageTexts texts;
-    uint32_t flags; // SF_ bits from the switches
-    bool span, spanExe;
-    uint64_t spanBytes;
+    ImageTexts texts; // as typed, in the user's character set
+    uint32_t codePage = 1252;
+    uint32_t flags = 0; // SF_ bits from the switches
+    bool span = false, spanExe = false;
+    uint64_t spanBytes = 0;
     std::string spanFolder;
 };
 

@@ -1,13 +1,11 @@
 #include "tools/mksfx/image_writer.h"
 
 #include "engine/records.h"
-
-#include <zlib.h>
+#include "tools/mksfx/files.h"
+#include "tools/mksfx/pe_checksum.h"
 
 #include <algorithm>
 #include <cstddef>
-
-const char kSectionName[9] = "_kolbex_";
 
 namespace {
 
@@ -15,23 +13,11 @@ const uint8_t kMarker[8] = {'J', 'Q', 'X', 0x01, 's', 'f', 'x', 0x02};
 
 enum : uint32_t {
     SECTION_TABLE_AFTER_LFANEW = 248, // the stub's own idea of where the section table starts
-    RECORD_STUB_CRC = offsetof(ParameterRecordData, stubCrc),
 };
 
-size_t FindMarker(const Bytes& b, size_t limit) {
-    const uint8_t* end = b.data() + std::min(limit, b.size());
-    const uint8_t* found = std::search(b.data(), end, kMarker, kMarker + 8);
-    return found == end ? static_cast<size_t>(-1) : static_cast<size_t>(found - b.data());
-}
-
-bool HasSection(const Bytes& b, const PeInfo& pe, const char* name) {
-    for (uint32_t i = 0; i < pe.sectionCount; ++i) {
-        const uint8_t* header = b.data() + pe.sectionTableOffset + i * 40u;
-        if (std::equal(header, header + 8, reinterpret_cast<const uint8_t*>(name))) {
-            return true;
-        }
-    }
-    return false;
+size_t FindMarker(const Bytes& b) {
+    auto found = std::search(b.begin(), b.end(), kMarker, kMarker + 8);
+    return found == b.end() ? static_cast<size_t>(-1) : static_cast<size_t>(found - b.begin());
 }
 
 bool AddText(Bytes& block, const std::string& text, size_t limit, const char* option,
@@ -45,6 +31,29 @@ bool AddText(Bytes& block, const std::string& text, size_t limit, const char* op
     return true;
 }
 
+void FillRecord(Bytes& image, size_t r, uint64_t payloadOffset, uint64_t configOffset,
+                const RecordValues& values, uint32_t entryPoint) {
+    auto at = [r](size_t field) { return r + field; };
+    SetU32(image, at(offsetof(ParameterRecordData, payloadOffset)),
+           static_cast<uint32_t>(payloadOffset));
+    SetU32(image, at(offsetof(ParameterRecordData, configOffset)),
+           static_cast<uint32_t>(configOffset));
+    SetU32(image, at(offsetof(ParameterRecordData, endRecordOffset)),
+           values.endRecordAt < 0
+               ? 0
+               : static_cast<uint32_t>(payloadOffset + static_cast<uint64_t>(values.endRecordAt)));
+    SetU32(image, at(offsetof(ParameterRecordData, totalUncompressed)), values.totalUncompressed);
+    SetU32(image, at(offsetof(ParameterRecordData, flags)),
+           values.flags | SF_RESERVED_BIT3 | SF_RESERVED_BIT5);
+    std::fill_n(image.begin() +
+                    static_cast<ptrdiff_t>(at(offsetof(ParameterRecordData, reserved1))),
+                10, 0);
+    SetU16(image, at(offsetof(ParameterRecordData, completeMark)), 1);
+    std::fill_n(
+        image.begin() + static_cast<ptrdiff_t>(at(offsetof(ParameterRecordData, reserved3))), 8, 0);
+    SetU32(image, at(offsetof(ParameterRecordData, entryPointRva)), entryPoint);
+}
+
 } // namespace
 
 bool LoadStub(const std::string& path, StubFile& stub, std::string& error) {
@@ -55,14 +64,14 @@ bool LoadStub(const std::string& path, StubFile& stub, std::string& error) {
         error = path + ": " + error;
         return false;
     }
-    stub.recordOffset = FindMarker(stub.bytes, stub.bytes.size());
+    stub.recordOffset = FindMarker(stub.bytes);
     if (stub.recordOffset == static_cast<size_t>(-1) ||
         stub.recordOffset + sizeof(ParameterRecordData) > stub.bytes.size()) {
         error = path + ": not a stub: no parameter record";
         return false;
     }
-    if (HasSection(stub.bytes, stub.pe, kSectionName)) {
-        error = path + ": already carries an archive (it has a _kolbex_ section)";
+    if (GetU16(stub.bytes, stub.recordOffset + offsetof(ParameterRecordData, completeMark)) != 0) {
+        error = path + ": already a self-extracting image; give the stub as built";
         return false;
     }
     return true;
@@ -79,88 +88,71 @@ bool MakeConfigBlock(const ImageTexts& texts, Bytes& block, std::string& error) 
     }
     if (block.size() > CONFIG_BLOCK_MAX) {
         error = "the texts together take " + std::to_string(block.size()) +
-                " bytes; the stub reads at most " + std::to_string(CONFIG_BLOCK_MAX);
+                " bytes; the program reads at most " + std::to_string(CONFIG_BLOCK_MAX);
         return false;
     }
     return true;
 }
 
-uint64_t ImagePayloadOffset(const StubFile& stub, size_t configSize, uint32_t padding) {
-    return AppendedSectionOffset(stub.pe, stub.bytes.size()) + padding + configSize;
+uint64_t ImagePayloadOffset(const StubFile& stub, size_t configSize, uint64_t payloadSize) {
+    uint64_t unpadded = stub.bytes.size() + configSize;
+    return unpadded + ((unpadded + payloadSize) & 1);
 }
 
-bool ComputeStubCrc(const Bytes& image, uint32_t payloadOffset, bool afterHeaders, uint32_t& crc) {
-    if (payloadOffset > image.size()) {
-        return false;
-    }
-    Bytes copy(image.begin(), image.begin() + payloadOffset);
-    size_t record = FindMarker(copy, copy.size());
-    if (record == static_cast<size_t>(-1)) {
-        return false;
-    }
-    SetU32(copy, record + RECORD_STUB_CRC, 0);
-    uint64_t start = 0;
-    if (afterHeaders) {
-        if (copy.size() < 64) {
-            return false;
-        }
-        start = uint64_t{GetU32(copy, 60)} + SECTION_TABLE_AFTER_LFANEW;
-        if (start > copy.size()) {
-            return false;
-        }
-    }
-    uLong value = crc32(0L, Z_NULL, 0);
-    value = crc32_z(value, copy.data() + start, copy.size() - start);
-    crc = static_cast<uint32_t>(value);
-    return true;
-}
-
-bool BuildImage(const StubFile& stub, const Bytes& config, uint32_t padding, const Bytes& payload,
-                const RecordValues& values, Bytes& image, std::string& error) {
-    uint64_t configOffset = AppendedSectionOffset(stub.pe, stub.bytes.size()) + padding;
-    uint64_t payloadOffset = configOffset + config.size();
-    if (payloadOffset + payload.size() > 0xFFFFFFFFu) {
+bool BuildImageHead(const StubFile& stub, const Bytes& config, const RecordValues& values,
+                    uint64_t payloadSize, uint64_t payloadSum, Bytes& head, std::string& error) {
+    uint64_t payloadOffset = ImagePayloadOffset(stub, config.size(), payloadSize);
+    uint64_t configOffset = payloadOffset - config.size();
+    if (payloadOffset + payloadSize > 0xFFFFFFFFu) {
         error = "the image would be larger than 4 GB";
         return false;
     }
-    image = stub.bytes;
-    size_t r = stub.recordOffset;
-    SetU32(image, r + offsetof(ParameterRecordData, stubCrc), 0);
-    SetU32(image, r + offsetof(ParameterRecordData, payloadOffset),
-           static_cast<uint32_t>(payloadOffset));
-    SetU32(image, r + offsetof(ParameterRecordData, configOffset),
-           static_cast<uint32_t>(configOffset));
-    SetU32(image, r + offsetof(ParameterRecordData, endRecordOffset),
-           values.endRecordAt < 0
-               ? 0
-               : static_cast<uint32_t>(payloadOffset + static_cast<uint64_t>(values.endRecordAt)));
-    SetU32(image, r + offsetof(ParameterRecordData, totalUncompressed), values.totalUncompressed);
-    SetU32(image, r + offsetof(ParameterRecordData, flags),
-           values.flags | SF_RESERVED_BIT3 | SF_RESERVED_BIT5);
-    std::fill(image.begin() + static_cast<ptrdiff_t>(r + offsetof(ParameterRecordData, reserved1)),
-              image.begin() +
-                  static_cast<ptrdiff_t>(r + offsetof(ParameterRecordData, reserved1) + 10),
-              0);
-    SetU16(image, r + offsetof(ParameterRecordData, completeMark), 1);
-    SetU16(image, r + offsetof(ParameterRecordData, reserved2), 0);
-    std::fill(image.begin() + static_cast<ptrdiff_t>(r + offsetof(ParameterRecordData, reserved3)),
-              image.begin() +
-                  static_cast<ptrdiff_t>(r + offsetof(ParameterRecordData, reserved3) + 8),
-              0);
-    SetU32(image, r + offsetof(ParameterRecordData, entryPointRva), stub.pe.entryPoint);
-
-    Bytes contents(padding, 0);
-    contents.insert(contents.end(), config.begin(), config.end());
-    contents.insert(contents.end(), payload.begin(), payload.end());
-    if (!AppendSection(image, stub.pe, kSectionName, contents, error)) {
+    head = stub.bytes;
+    FillRecord(head, stub.recordOffset, payloadOffset, configOffset, values, stub.pe.entryPoint);
+    head.resize(configOffset, 0);
+    head.insert(head.end(), config.begin(), config.end());
+    uint64_t crcStart = 0;
+    if ((values.flags & SF_CRC_AFTER_HEADERS) != 0) {
+        crcStart = uint64_t{stub.pe.ntOffset} + SECTION_TABLE_AFTER_LFANEW;
+        if (crcStart > payloadOffset) {
+            error = "the stub's headers do not allow the CRC after the headers";
+            return false;
+        }
+    }
+    HeadSeal seal = {stub.pe.checksumOffset,
+                     stub.recordOffset + offsetof(ParameterRecordData, stubCrc),
+                     stub.recordOffset + offsetof(ParameterRecordData, reserved2), crcStart};
+    if (!SealImageHead(head, seal, payloadSize, payloadSum)) {
+        error = "no PE checksum agrees with the stub's CRC";
         return false;
     }
-    uint32_t crc;
-    if (!ComputeStubCrc(image, static_cast<uint32_t>(payloadOffset),
-                        (values.flags & SF_CRC_AFTER_HEADERS) != 0, crc)) {
-        error = "the stub's headers do not allow the CRC after the headers";
-        return false;
-    }
-    SetU32(image, r + offsetof(ParameterRecordData, stubCrc), crc);
     return true;
+}
+
+bool WriteImage(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                const InputFile& source, uint32_t flags, const std::string& path,
+                std::string& error) {
+    // The payload's size does not depend on where it begins, its place does on its size.
+    PayloadLayout layout;
+    if (!LayOutPayload(archive, 0, layout, error)) {
+        return false;
+    }
+    uint64_t payloadOffset = ImagePayloadOffset(stub, config.size(), layout.end);
+    OutputFile out;
+    if (!LayOutPayload(archive, payloadOffset, layout, error) || !BeginOutput(path, out, error)) {
+        return false;
+    }
+    // The head is sealed with the payload's sum, taken while the payload is written: a stand-in of
+    // its size goes first and the head over it last.
+    Bytes head(payloadOffset, 0);
+    RecordValues values = {static_cast<int64_t>(layout.endRecordOffset - payloadOffset),
+                           archive.totalUncompressed, flags};
+    if (!WriteOutput(out, head, error) || !WritePayload(archive, layout, source, out, error) ||
+        !BuildImageHead(stub, config, values, out.written - payloadOffset, out.wordSum, head,
+                        error) ||
+        !WriteOutputAt(out, 0, head, error)) {
+        AbandonOutput(out);
+        return false;
+    }
+    return FinishOutput(out, error);
 }

@@ -1,9 +1,12 @@
-// A self-extracting image: the stub with its parameter record filled, and the `_kolbex_` section
-// holding the configuration block and the payload.
+// A self-extracting image: the stub as built, its parameter record filled, followed after the end
+// of its file (outside every section, so the loader never maps it) by the configuration block and
+// the archive, with the archive's offsets moved to their places in the image.
 #pragma once
 
 #include "tools/mksfx/byte_buffer.h"
+#include "tools/mksfx/files.h"
 #include "tools/mksfx/pe_image.h"
+#include "tools/mksfx/zip_archive.h"
 
 struct StubFile {
     Bytes bytes;
@@ -15,11 +18,9 @@ struct ImageTexts {
     std::string folder, message, title, creation;
 };
 
-extern const char kSectionName[9];
-
 bool LoadStub(const std::string& path, StubFile& stub, std::string& error);
 
-// The five strings; refuses one above its limit or a block above 1256 bytes.
+// The five strings; refuses one above its limit, naming its option, or a block above 1256 bytes.
 bool MakeConfigBlock(const ImageTexts& texts, Bytes& block, std::string& error);
 
 struct RecordValues {
@@ -28,14 +29,18 @@ struct RecordValues {
     uint32_t flags;
 };
 
-// `padding` zero bytes stand between the section's start and the configuration block, so that a
-// caller can choose where the payload, and with it the file, ends.
-bool BuildImage(const StubFile& stub, const Bytes& config, uint32_t padding, const Bytes& payload,
-                const RecordValues& values, Bytes& image, std::string& error);
+// Where a payload of `payloadSize` bytes begins in an image with a configuration block of
+// `configSize` bytes. One byte of padding stands before the block when the image would otherwise
+// end on an odd byte: checksum tools do not agree on how a last odd byte counts.
+uint64_t ImagePayloadOffset(const StubFile& stub, size_t configSize, uint64_t payloadSize);
 
-// Where the payload begins in an image built with these sizes.
-uint64_t ImagePayloadOffset(const StubFile& stub, size_t configSize, uint32_t padding);
+// Everything before the payload: the stub with its record filled, then the configuration block,
+// with the stub CRC and the PE checksum made true for a payload of `payloadSize` bytes whose
+// WordSum (pe_checksum.h) is `payloadSum`.
+bool BuildImageHead(const StubFile& stub, const Bytes& config, const RecordValues& values,
+                    uint64_t payloadSize, uint64_t payloadSum, Bytes& head, std::string& error);
 
-// The CRC-32 that the stub computes of itself: the first `payloadOffset` bytes, or from the
-// section table onwards, with the stubCrc field of the first marker counted as zero.
-bool ComputeStubCrc(const Bytes& image, uint32_t payloadOffset, bool afterHeaders, uint32_t& crc);
+// The whole image into `path`, the archive's entries copied from `source`.
+bool WriteImage(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                const InputFile& source, uint32_t flags, const std::string& path,
+                std::string& error);

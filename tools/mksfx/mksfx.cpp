@@ -1,16 +1,25 @@
 // mksfx: turns a built stub and a ZIP archive into a self-extracting image, or a spanned set.
+#include "engine/records.h"
+#include "tools/mksfx/code_page.h"
 #include "tools/mksfx/command_line.h"
+#include "tools/mksfx/files.h"
 #include "tools/mksfx/image_writer.h"
 #include "tools/mksfx/spanning.h"
 #include "tools/mksfx/zip_archive.h"
 
+#include <clocale>
 #include <cstdio>
 
 namespace {
 
-int Refuse(const std::string& reason) {
-    std::fprintf(stderr, "mksfx: %s\n", reason.c_str());
-    return 1;
+enum : int {
+    EXIT_REFUSED = 1,
+    EXIT_COMMAND_LINE = 2,
+};
+
+int Say(int status, const std::string& line) {
+    std::fprintf(stderr, "mksfx: %s\n", line.c_str());
+    return status;
 }
 
 std::string BaseName(const std::string& path) {
@@ -18,65 +27,89 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int MakeImage(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
-              const ZipArchive& archive, const Bytes& source) {
-    std::string error;
-    Bytes payload;
-    uint32_t endRecordAt = 0;
-    if (!WriteZipPayload(archive, source, ImagePayloadOffset(stub, config.size(), 0), payload,
-                         endRecordAt, error)) {
-        return Refuse(o.archive + ": " + error);
+// Writing OUTPUT over STUB or ARCHIVE would destroy the input while it is read.
+bool CheckOutputIsNew(const MksfxOptions& o, std::string& error) {
+    for (const std::string* input : {&o.stub, &o.archive}) {
+        if (SameFile(o.output, *input)) {
+            error = o.output + ": is the same file as " + *input + "; choose another OUTPUT";
+            return false;
+        }
     }
-    Bytes image;
-    RecordValues values = {endRecordAt, archive.totalUncompressed, o.flags};
-    if (!BuildImage(stub, config, 0, payload, values, image, error) ||
-        !WriteFileWhole(o.output, image, error)) {
-        return Refuse(error);
+    return true;
+}
+
+// What the image will do differently from what the archive's writer meant, said before it is made.
+void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
+    for (const std::string& name : Utf8Names(archive)) {
+        Say(0, "warning: entry '" + Printable(name) +
+                   "' is named in UTF-8; the program reads names in the Windows code page "
+                   "and will write it under another name");
     }
-    return 0;
+    if (AnyEncrypted(archive) && (o.flags & SF_ASK_PASSWORD) == 0) {
+        o.flags |= SF_ASK_PASSWORD;
+        Say(0, "note: the archive holds encrypted entries, so the image asks for the password "
+               "before unzipping (as with --password)");
+    }
 }
 
 int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
-                   const ZipArchive& archive, const Bytes& source) {
+                   const ZipArchive& archive, ByteView source) {
     std::string error;
     SpanRequest request = {o.spanBytes, o.spanFolder, o.spanExe, BaseName(o.output)};
     DiskSet set;
     if (!LayOutSpannedSet(stub, config, archive, source, o.flags, request, set, error) ||
         !WriteDiskSet(set, request, error) || !WriteFileWhole(o.output, set.exeFiles[0], error)) {
-        return Refuse(error);
+        return Say(EXIT_REFUSED, error);
     }
     return 0;
+}
+
+int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) {
+    std::string error;
+    InputFile source;
+    if (!OpenInput(o.archive, source, error)) {
+        return Say(EXIT_REFUSED, error);
+    }
+    ZipArchive archive;
+    int status = 0;
+    if (!ReadZipArchive(source.bytes, archive, error)) {
+        status = Say(EXIT_REFUSED, o.archive + ": " + error);
+    } else {
+        NoteArchive(archive, o);
+        if (o.span) {
+            status = MakeSpannedSet(o, stub, config, archive, source.bytes);
+        } else if (!WriteImage(stub, config, archive, source, o.flags, o.output, error)) {
+            status = Say(EXIT_REFUSED, error);
+        }
+    }
+    CloseInput(source);
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");
     MksfxOptions options;
     std::string error;
-    if (!ParseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "mksfx: %s\n", error.c_str());
-        return 2;
+    Bytes config;
+    if (!ParseCommandLine(argc, argv, options, error) ||
+        (!options.help && !options.version &&
+         (!ConvertTexts(options.texts, options.codePage, error) ||
+          !MakeConfigBlock(options.texts, config, error)))) {
+        return Say(EXIT_COMMAND_LINE, error);
     }
     if (options.help) {
         std::fputs(kMksfxHelp, stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("mksfx (Kolbex Self-Extractor) %s\n", KOLBEX_VERSION);
+        return 0;
+    }
     StubFile stub;
-    if (!LoadStub(options.stub, stub, error)) {
-        return Refuse(error);
+    if (!CheckOutputIsNew(options, error) || !LoadStub(options.stub, stub, error)) {
+        return Say(EXIT_REFUSED, error);
     }
-    Bytes source;
-    ZipArchive archive;
-    if (!ReadWholeFile(options.archive, source, error)) {
-        return Refuse(error);
-    }
-    if (!ReadZipArchive(source, archive, error)) {
-        return Refuse(options.archive + ": " + error);
-    }
-    Bytes config;
-    if (!MakeConfigBlock(options.texts, config, error)) {
-        return Refuse(error);
-    }
-    return options.span ? MakeSpannedSet(options, stub, config, archive, source)
-                        : MakeImage(options, stub, config, archive, source);
+    return MakeFromArchive(options, stub, config);
 }

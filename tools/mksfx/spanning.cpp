@@ -1,6 +1,8 @@
 #include "tools/mksfx/spanning.h"
 
 #include "engine/records.h"
+#include "tools/mksfx/files.h"
+#include "tools/mksfx/pe_checksum.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -64,7 +66,7 @@ void PlaceData(SpanWriter& w, const uint8_t* data, uint64_t n, const Bytes& desc
     }
 }
 
-bool LayOut(const ZipArchive& archive, const Bytes& source, SpanWriter& w, std::string& error) {
+bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::string& error) {
     w.disks.assign(1, Bytes());
     if (!PlaceRecord(w, Bytes(kSpanningSig, kSpanningSig + 4), "the spanning marker", error)) {
         return false;
@@ -78,7 +80,7 @@ bool LayOut(const ZipArchive& archive, const Bytes& source, SpanWriter& w, std::
         Bytes head = LocalRecord(e);
         uint64_t inHead =
             IsEncrypted(e) ? std::min<uint64_t>(ZIP_CRYPT_HEADER_SIZE, e.compressedSize) : 0;
-        PutBytes(head, source.data() + e.dataOffset, inHead);
+        PutBytes(head, source.data + e.dataOffset, inHead);
         Bytes descriptor = HasDescriptor(e) ? DescriptorRecord(e) : Bytes();
         uint64_t rest = e.compressedSize - inHead;
         if (rest == 0) {
@@ -91,7 +93,7 @@ bool LayOut(const ZipArchive& archive, const Bytes& source, SpanWriter& w, std::
         disks[index] = static_cast<uint16_t>(w.disks.size() - 1);
         offsets[index] = Here(w) - static_cast<uint32_t>(head.size());
         if (rest != 0) {
-            PlaceData(w, source.data() + e.dataOffset + inHead, rest, descriptor);
+            PlaceData(w, source.data + e.dataOffset + inHead, rest, descriptor);
         }
     }
     uint16_t centralDisk = 0;
@@ -188,28 +190,19 @@ std::string DiskLabel(size_t disk) {
 }
 
 bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
-                      const Bytes& source, uint32_t flags, const SpanRequest& request, DiskSet& set,
+                      ByteView source, uint32_t flags, const SpanRequest& request, DiskSet& set,
                       std::string& error) {
     flags |= SF_SPANNED | (request.exe ? uint32_t{SF_SPAN_EXE} : 0u);
     RecordValues values = {-1, archive.totalUncompressed, flags};
-    uint32_t alignment = stub.pe.fileAlignment;
+    // Disk 1 holds the program either way: alone, beside the set's first .ZIP file, or with the
+    // archive's first part after it in its own file, where the offsets count from its start. Room
+    // is kept for the byte of padding that an odd length of that file brings.
+    uint64_t longestHead = stub.bytes.size() + config.size() + 1;
     SpanWriter w;
     w.capacity = request.diskBytes;
-    Bytes program;
-    if (!request.exe) {
-        if (!BuildImage(stub, config, 0, Bytes(), values, program, error)) {
-            return false;
-        }
-        w.firstBase = 0;
-        w.firstCapacity = program.size() < w.capacity ? w.capacity - program.size() : 0;
-    } else {
-        // Disk 1's file is the image, and the stub reads its archive part up to the file's end,
-        // so the file must end where the section's aligned data ends: the zero bytes that align
-        // it are put before the configuration block instead, where nothing reads them.
-        uint64_t head = ImagePayloadOffset(stub, config.size(), 0) + alignment - 1;
-        w.firstBase = 0;
-        w.firstCapacity = head < w.capacity ? w.capacity - head : 0;
-    }
+    w.firstCapacity = longestHead < w.capacity ? w.capacity - longestHead : 0;
+    w.firstBase =
+        request.exe ? static_cast<uint32_t>(ImagePayloadOffset(stub, config.size(), 0)) : 0;
     if (w.firstCapacity < 4) {
         error = "--span: disk 1 is too small for the program";
         return false;
@@ -217,25 +210,31 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
     if (!LayOut(archive, source, w, error)) {
         return false;
     }
-    set.exeFiles.assign(w.disks.size(), Bytes());
-    set.zipFiles.assign(w.disks.size(), Bytes());
-    if (!request.exe) {
-        set.exeFiles[0] = program;
-        set.zipFiles = w.disks;
-        return true;
+    Bytes inProgram = request.exe ? w.disks[0] : Bytes();
+    uint64_t payloadOffset = ImagePayloadOffset(stub, config.size(), inProgram.size());
+    if (request.exe && payloadOffset != w.firstBase) {
+        // The same disks again, disk 1's records one byte away.
+        w.firstBase = static_cast<uint32_t>(payloadOffset);
+        if (!LayOut(archive, source, w, error)) {
+            return false;
+        }
+        inProgram = w.disks[0];
     }
-    uint64_t unpadded = ImagePayloadOffset(stub, config.size(), 0) + w.disks[0].size();
-    uint32_t padding = static_cast<uint32_t>(AlignUp(unpadded, alignment) - unpadded);
-    // Disk 1's offsets in the central directory count from the start of the image.
-    w.firstBase = static_cast<uint32_t>(ImagePayloadOffset(stub, config.size(), padding));
-    if (!LayOut(archive, source, w, error) ||
-        !BuildImage(stub, config, padding, w.disks[0], values, set.exeFiles[0], error)) {
+    Bytes program;
+    if (!BuildImageHead(stub, config, values, inProgram.size(), WordSum(inProgram, payloadOffset),
+                        program, error)) {
         return false;
     }
-    for (size_t i = 1; i < w.disks.size(); ++i) {
-        set.exeFiles[i] = w.disks[i];
-    }
+    PutBytes(program, inProgram);
+    set.exeFiles.assign(w.disks.size(), Bytes());
     set.zipFiles.assign(w.disks.size(), Bytes());
+    set.exeFiles[0] = program;
+    for (size_t i = 1; i < w.disks.size(); ++i) {
+        (request.exe ? set.exeFiles : set.zipFiles)[i] = w.disks[i];
+    }
+    if (!request.exe) {
+        set.zipFiles[0] = w.disks[0];
+    }
     return true;
 }
 

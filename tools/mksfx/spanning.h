@@ -19,7 +19,7 @@ struct DiskSet {
 };
 
 bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
-                      const Bytes& source, uint32_t flags, const SpanRequest& request, DiskSet& set,
+                      ByteView source, uint32_t flags, const SpanRequest& request, DiskSet& set,
                       std::string& error);
 
 // Writes the set under request.folder, all of it or nothing.

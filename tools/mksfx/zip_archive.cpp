@@ -16,6 +16,7 @@ enum : uint16_t {
     FLAG_ENCRYPTED = 0x1,
     FLAG_DESCRIPTOR = 0x8,
     FLAG_STRONG_ENCRYPTION = 0x40,
+    FLAG_UTF8 = 0x800,
     FLAG_MASKED_CENTRAL = 0x2000,
     METHOD_STORED = 0,
     METHOD_DEFLATED = 8,
@@ -23,13 +24,12 @@ enum : uint16_t {
     EXTRA_ZIP64 = 0x0001,
 };
 
-bool SignatureAt(const Bytes& b, uint64_t at, const uint8_t* sig) {
-    return at + 4 <= b.size() && b[at] == sig[0] && b[at + 1] == sig[1] && b[at + 2] == sig[2] &&
-           b[at + 3] == sig[3];
+bool SignatureAt(ByteView b, uint64_t at, const uint8_t* sig) {
+    return at + 4 <= b.size && std::equal(sig, sig + 4, b.data + at);
 }
 
-bool HasZip64Extra(const Bytes& extra) {
-    for (size_t at = 0; at + 4 <= extra.size();) {
+bool HasZip64Extra(ByteView extra) {
+    for (uint64_t at = 0; at + 4 <= extra.size;) {
         uint16_t id = GetU16(extra, at);
         if (id == EXTRA_ZIP64) {
             return true;
@@ -39,18 +39,13 @@ bool HasZip64Extra(const Bytes& extra) {
     return false;
 }
 
-Bytes Slice(const Bytes& b, uint64_t at, uint64_t n) {
-    return Bytes(b.begin() + static_cast<ptrdiff_t>(at),
-                 b.begin() + static_cast<ptrdiff_t>(at + n));
-}
-
 // The end record nearest the end whose comment reaches exactly to the end, else the last one whose
 // comment fits: some writers leave bytes after the archive.
-bool FindEndRecord(const Bytes& b, uint64_t& at) {
-    if (b.size() < ZIP_END_SIZE) {
+bool FindEndRecord(ByteView b, uint64_t& at) {
+    if (b.size < ZIP_END_SIZE) {
         return false;
     }
-    uint64_t last = b.size() - ZIP_END_SIZE;
+    uint64_t last = b.size - ZIP_END_SIZE;
     uint64_t first = last > 0xFFFF ? last - 0xFFFF : 0;
     bool found = false;
     for (uint64_t p = last + 1; p-- > first;) {
@@ -58,24 +53,16 @@ bool FindEndRecord(const Bytes& b, uint64_t& at) {
             continue;
         }
         uint64_t end = p + ZIP_END_SIZE + GetU16(b, p + 20);
-        if (end == b.size()) {
+        if (end == b.size) {
             at = p;
             return true;
         }
-        if (end < b.size() && !found) {
+        if (end < b.size && !found) {
             at = p;
             found = true;
         }
     }
     return found;
-}
-
-std::string Printable(const std::string& name) {
-    std::string shown;
-    for (char c : name) {
-        shown += (c >= 0x20 && c != 0x7F) ? c : '?';
-    }
-    return shown;
 }
 
 bool EntryError(std::string& error, const std::string& name, const std::string& reason) {
@@ -84,7 +71,7 @@ bool EntryError(std::string& error, const std::string& name, const std::string& 
 }
 
 // One central header at `at` into `entry`; `next` receives the place of the header after it.
-bool ReadCentralHeader(const Bytes& b, uint64_t at, uint64_t limit, ZipEntry& entry, uint64_t& next,
+bool ReadCentralHeader(ByteView b, uint64_t at, uint64_t limit, ZipEntry& entry, uint64_t& next,
                        std::string& error) {
     if (at + ZIP_CENTRAL_SIZE > limit || !SignatureAt(b, at, kCentralSig)) {
         error = "damaged central directory";
@@ -112,8 +99,7 @@ bool ReadCentralHeader(const Bytes& b, uint64_t at, uint64_t limit, ZipEntry& en
         return false;
     }
     uint64_t p = at + ZIP_CENTRAL_SIZE;
-    entry.centralName.assign(b.begin() + static_cast<ptrdiff_t>(p),
-                             b.begin() + static_cast<ptrdiff_t>(p + nameLength));
+    entry.centralName.assign(b.data + p, b.data + p + nameLength);
     entry.centralExtra = Slice(b, p + nameLength, extraLength);
     entry.comment = Slice(b, p + nameLength + extraLength, commentLength);
     if (disk != 0) {
@@ -142,11 +128,14 @@ bool CheckEntrySupported(const ZipEntry& e, std::string& error) {
     if (e.centralName.size() > MAX_NAME_LENGTH) {
         return EntryError(error, e.centralName, "name is longer than 200 bytes");
     }
+    if (e.centralName.find('\0') != std::string::npos) {
+        return EntryError(error, e.centralName, "name holds a NUL byte");
+    }
     return true;
 }
 
 // The local header, the data and the descriptor of one entry, all within [0, limit).
-bool ReadLocalRecord(const Bytes& b, uint64_t limit, ZipEntry& e, std::string& error) {
+bool ReadLocalRecord(ByteView b, uint64_t limit, ZipEntry& e, std::string& error) {
     uint64_t at = e.localOffset;
     if (at + ZIP_LOCAL_SIZE > limit || !SignatureAt(b, at, kLocalSig)) {
         return EntryError(error, e.centralName, "no local header at its offset");
@@ -162,11 +151,13 @@ bool ReadLocalRecord(const Bytes& b, uint64_t limit, ZipEntry& e, std::string& e
     if (e.dataOffset > limit) {
         return EntryError(error, e.centralName, "local header runs past the central directory");
     }
-    e.localName.assign(b.begin() + static_cast<ptrdiff_t>(at + ZIP_LOCAL_SIZE),
-                       b.begin() + static_cast<ptrdiff_t>(at + ZIP_LOCAL_SIZE + nameLength));
+    e.localName.assign(b.data + at + ZIP_LOCAL_SIZE, b.data + at + ZIP_LOCAL_SIZE + nameLength);
     e.localExtra = Slice(b, at + ZIP_LOCAL_SIZE + nameLength, extraLength);
     if (nameLength > MAX_NAME_LENGTH) {
         return EntryError(error, e.centralName, "local name is longer than 200 bytes");
+    }
+    if (e.localName.find('\0') != std::string::npos) {
+        return EntryError(error, e.centralName, "local name holds a NUL byte");
     }
     if (HasZip64Extra(e.localExtra)) {
         return EntryError(error, e.centralName, "ZIP64 entries are not supported");
@@ -207,8 +198,34 @@ bool IsEncrypted(const ZipEntry& entry) {
     return (entry.localFlags & FLAG_ENCRYPTED) != 0;
 }
 
-bool ReadZipArchive(const Bytes& b, ZipArchive& archive, std::string& error) {
-    uint64_t end;
+bool AnyEncrypted(const ZipArchive& archive) {
+    return std::any_of(archive.entries.begin(), archive.entries.end(), IsEncrypted);
+}
+
+std::vector<std::string> Utf8Names(const ZipArchive& archive) {
+    auto wide = [](const std::string& name) {
+        return std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
+    };
+    std::vector<std::string> names;
+    for (const ZipEntry& e : archive.entries) {
+        if (((e.flags | e.localFlags) & FLAG_UTF8) != 0 &&
+            (wide(e.centralName) || wide(e.localName))) {
+            names.push_back(e.centralName);
+        }
+    }
+    return names;
+}
+
+std::string Printable(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        shown += (static_cast<uint8_t>(c) >= 0x20 && c != 0x7F) ? c : '?';
+    }
+    return shown;
+}
+
+bool ReadZipArchive(ByteView b, ZipArchive& archive, std::string& error) {
+    uint64_t end = 0;
     if (!FindEndRecord(b, end)) {
         error = "not a ZIP archive (no end of central directory record)";
         return false;
@@ -338,36 +355,62 @@ Bytes EndRecordBytes(const EndRecordFields& f, const Bytes& comment) {
     return r;
 }
 
-bool WriteZipPayload(const ZipArchive& archive, const Bytes& source, uint64_t base, Bytes& payload,
-                     uint32_t& endRecordAt, std::string& error) {
-    std::vector<uint64_t> offsets(archive.entries.size());
-    payload.clear();
+uint64_t EntrySpan(const ZipEntry& e) {
+    return ZIP_LOCAL_SIZE + e.localName.size() + e.localExtra.size() + e.compressedSize +
+           (HasDescriptor(e) ? uint64_t{ZIP_DESCRIPTOR_SIZE} : 0);
+}
+
+uint64_t CentralSpan(const ZipEntry& e) {
+    return ZIP_CENTRAL_SIZE + e.centralName.size() + e.centralExtra.size() + e.comment.size();
+}
+
+bool LayOutPayload(const ZipArchive& archive, uint64_t base, PayloadLayout& layout,
+                   std::string& error) {
+    layout.base = base;
+    layout.localOffsets.assign(archive.entries.size(), 0);
+    uint64_t at = base;
     for (size_t index : archive.fileOrder) {
-        const ZipEntry& e = archive.entries[index];
-        offsets[index] = base + payload.size();
-        Bytes local = LocalRecord(e);
-        payload.insert(payload.end(), local.begin(), local.end());
-        PutBytes(payload, source.data() + e.dataOffset, e.compressedSize);
-        if (HasDescriptor(e)) {
-            Bytes descriptor = DescriptorRecord(e);
-            payload.insert(payload.end(), descriptor.begin(), descriptor.end());
-        }
+        layout.localOffsets[index] = static_cast<uint32_t>(at);
+        at += EntrySpan(archive.entries[index]);
     }
-    uint64_t centralOffset = base + payload.size();
-    for (size_t i = 0; i < archive.entries.size(); ++i) {
-        Bytes central = CentralRecord(archive.entries[i], static_cast<uint32_t>(offsets[i]), 0);
-        payload.insert(payload.end(), central.begin(), central.end());
+    uint64_t centralOffset = at;
+    for (const ZipEntry& e : archive.entries) {
+        at += CentralSpan(e);
     }
-    uint64_t centralSize = base + payload.size() - centralOffset;
-    if (base + payload.size() + ZIP_END_SIZE + archive.comment.size() > 0xFFFFFFFFu) {
+    uint64_t endRecordOffset = at;
+    at += ZIP_END_SIZE + archive.comment.size();
+    // Every offset is below the end, so this one test covers them all.
+    if (at > 0xFFFFFFFFu) {
         error = "the image would be larger than 4 GB";
         return false;
     }
-    endRecordAt = static_cast<uint32_t>(payload.size());
-    uint16_t count = static_cast<uint16_t>(archive.entries.size());
-    Bytes end = EndRecordBytes({0, 0, count, count, static_cast<uint32_t>(centralSize),
-                                static_cast<uint32_t>(centralOffset)},
-                               archive.comment);
-    payload.insert(payload.end(), end.begin(), end.end());
+    layout.centralOffset = static_cast<uint32_t>(centralOffset);
+    layout.centralSize = static_cast<uint32_t>(endRecordOffset - centralOffset);
+    layout.endRecordOffset = static_cast<uint32_t>(endRecordOffset);
+    layout.end = at;
     return true;
+}
+
+bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, const InputFile& source,
+                  OutputFile& out, std::string& error) {
+    for (size_t index : archive.fileOrder) {
+        const ZipEntry& e = archive.entries[index];
+        if (!WriteOutput(out, LocalRecord(e), error) ||
+            !CopyToOutput(out, source, e.dataOffset, e.compressedSize, error) ||
+            (HasDescriptor(e) && !WriteOutput(out, DescriptorRecord(e), error))) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < archive.entries.size(); ++i) {
+        if (!WriteOutput(out, CentralRecord(archive.entries[i], layout.localOffsets[i], 0),
+                         error)) {
+            return false;
+        }
+    }
+    uint16_t count = static_cast<uint16_t>(archive.entries.size());
+    return WriteOutput(
+        out,
+        EndRecordBytes({0, 0, count, count, layout.centralSize, layout.centralOffset},
+                       archive.comment),
+        error);
 }

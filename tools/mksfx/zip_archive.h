@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/mksfx/byte_buffer.h"
+#include "tools/mksfx/files.h"
 
 struct ZipEntry {
     // As the central directory gives them; they are the truth for sizes and CRC, also of an
@@ -38,10 +39,16 @@ enum : uint32_t {
 };
 
 // Refuses, with one line in `error`, whatever the stub could not extract.
-bool ReadZipArchive(const Bytes& source, ZipArchive& archive, std::string& error);
+bool ReadZipArchive(ByteView source, ZipArchive& archive, std::string& error);
 
 bool HasDescriptor(const ZipEntry& entry);
 bool IsEncrypted(const ZipEntry& entry);
+bool AnyEncrypted(const ZipArchive& archive);
+// Names flagged as UTF-8 (bit 11) that hold bytes above 0x7F, as they can be shown on a terminal:
+// the program takes every name in the Windows code page, so these come out under other names.
+std::vector<std::string> Utf8Names(const ZipArchive& archive);
+// An entry's name with control bytes (a NUL among them) shown as '?'.
+std::string Printable(const std::string& name);
 // Signature up to the end of the extra field, the sizes and CRC filled in.
 Bytes LocalRecord(const ZipEntry& entry);
 // The 16-byte form with its signature, the only one the stub passes over.
@@ -53,7 +60,17 @@ struct EndRecordFields {
 };
 Bytes EndRecordBytes(const EndRecordFields& fields, const Bytes& comment);
 
-// The whole archive as it lies in a file where it begins at `base`; `endRecordAt` receives the
-// end record's place within `payload`.
-bool WriteZipPayload(const ZipArchive& archive, const Bytes& source, uint64_t base, Bytes& payload,
-                     uint32_t& endRecordAt, std::string& error);
+// Where each record of the archive lies in a file where it begins at `base`.
+struct PayloadLayout {
+    uint64_t base;
+    std::vector<uint32_t> localOffsets; // in central-directory order
+    uint32_t centralOffset, centralSize, endRecordOffset;
+    uint64_t end; // after the end record and its comment
+};
+// Refuses an archive that would end beyond 4 GB.
+bool LayOutPayload(const ZipArchive& archive, uint64_t base, PayloadLayout& layout,
+                   std::string& error);
+// Appends the archive to `out`, which holds `layout.base` bytes: each entry's data copied from
+// `source`, the records rewritten for their new places.
+bool WritePayload(const ZipArchive& archive, const PayloadLayout& layout, const InputFile& source,
+                  OutputFile& out, std::string& error);

@@ -1,0 +1,222 @@
+// The creating tool's command line, run as a user types it: both forms of an option's value, "--",
+// options among the file names, the one-line refusals with exit status 2, the help and the
+// version, and the texts converted into the Windows code page.
+#include "engine/records.h"
+#include "tests/unit/mksfx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+class MksfxCommandLine : public MksfxFolder {
+  protected:
+    void SetUp() override {
+        MksfxFolder::SetUp();
+        Run("cd d && zip -qr ../in.zip .");
+    }
+
+    // The record's flags and the configuration block of out.exe.
+    void ReadImage(uint32_t& flags, std::string& block) {
+        Bytes image = ReadFileBytes(dir + "/out.exe");
+        RecordView r = ReadRecord(image);
+        flags = r.flags & ~uint32_t{SF_RESERVED_BIT3 | SF_RESERVED_BIT5};
+        block.assign(image.begin() + r.configOffset, image.begin() + r.payloadOffset);
+    }
+};
+
+TEST_F(MksfxCommandLine, OptionsSetFlagsAndTheConfigurationBlock) {
+    struct Case {
+        std::string options;
+        uint32_t flags;
+        std::string block;
+    } cases[] = {
+        {"--folder 'C:\\out' --creation 'made by test'", 0,
+         std::string("C:\\out\0\0\0\0made by test\0", 23)},
+        {"--folder='C:\\out' --creation='made by test'", 0,
+         std::string("C:\\out\0\0\0\0made by test\0", 23)},
+        {"--message Hi --ask yesno", SF_PREMESSAGE_ASK, std::string("\0\0Hi\0\0\0", 7)},
+        {"--message=Hi --ask=okcancel", SF_PREMESSAGE_ASK | SF_PREMESSAGE_OKCANCEL,
+         std::string("\0\0Hi\0\0\0", 7)},
+        {"--title T --title-on-dialog", SF_CUSTOM_TITLE | SF_TITLE_ON_DIALOG,
+         std::string("\0\0\0T\0\0", 6)},
+        {"--auto --overwrite --password --crc-after-headers",
+         SF_AUTO_UNZIP | SF_OVERWRITE_NO_PROMPT | SF_ASK_PASSWORD | SF_CRC_AFTER_HEADERS,
+         std::string(5, '\0')},
+        {"--title " + std::string(64, 't'), SF_CUSTOM_TITLE,
+         std::string(3, '\0') + std::string(64, 't') + std::string(2, '\0')},
+        // A value is taken as it is, whatever it looks like.
+        {"--title -x --message=--auto", SF_CUSTOM_TITLE, std::string("\0\0--auto\0-x\0\0", 13)},
+        {"--folder=", 0, std::string(5, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        CommandResult made =
+            MksfxHere(c.options + " " + P("stub.exe") + " " + P("in.zip") + " " + P("out.exe"));
+        ASSERT_EQ(made.status, 0) << made.err;
+        uint32_t flags;
+        std::string block;
+        ReadImage(flags, block);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(block, c.block);
+    }
+}
+
+// Options may stand anywhere among the file names; after "--" a name that begins with '-' is a
+// file name.
+TEST_F(MksfxCommandLine, OptionsAmongTheFileNamesAndAfterTheEndOfOptions) {
+    Run("cp in.zip ./-dash.zip");
+    struct Case {
+        const char* arguments;
+        uint32_t flags;
+    } cases[] = {
+        {"stub.exe in.zip out.exe --auto", SF_AUTO_UNZIP},
+        {"stub.exe --overwrite in.zip --folder=x out.exe", SF_OVERWRITE_NO_PROMPT},
+        {"--auto -- stub.exe -dash.zip out.exe", SF_AUTO_UNZIP},
+        {"stub.exe in.zip -- out.exe", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Run("rm -f out.exe");
+        CommandResult made = MksfxHere(c.arguments);
+        ASSERT_EQ(made.status, 0) << made.err;
+        uint32_t flags;
+        std::string block;
+        ReadImage(flags, block);
+        EXPECT_EQ(flags, c.flags);
+    }
+    for (const char* span :
+         {"--span 100000 set stub.exe in.zip out.exe", "stub.exe --span=100000 set in.zip out.exe",
+          "stub.exe in.zip out.exe --span 100000 set"}) {
+        SCOPED_TRACE(span);
+        Run("rm -rf set out.exe");
+        CommandResult made = MksfxHere(span);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_TRUE(FileExists(dir + "/set/disk1/out.EXE"));
+        EXPECT_EQ(ReadFileBytes(dir + "/out.exe"), ReadFileBytes(dir + "/set/disk1/out.EXE"));
+    }
+}
+
+// Every command-line error: exit status 2, one line on standard error that names the program and
+// what is wrong, and nothing written.
+TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
+    const std::string files = " stub.exe in.zip out.exe";
+    struct Case {
+        std::string arguments;
+        const char* said; // within the line
+    } cases[] = {
+        {"--ask maybe --message x" + files, "--ask takes yesno or okcancel"},
+        {"--ask yesno" + files, "--ask needs --message"},
+        {"--span 10 set" + files, "--span: BYTES"},
+        {"--span 99999999999 set" + files, "--span: BYTES"},
+        {"--span-exe" + files, "--span-exe needs --span"},
+        {"--bogus" + files, "--bogus"},
+        {"-x" + files, "-x"},
+        {"--auto=yes" + files, "--auto takes no value"},
+        {"--title", "--title needs a value"},
+        {files + " --span 100000", "--span needs BYTES and DIR"},
+        {"stub.exe in.zip", "got 2 file names"},
+        {files + " more.exe", "got 4 file names"},
+        {"", "got 0 file names"},
+        {"--codepage 0" + files, "--codepage"},
+        {"--codepage 1252x" + files, "--codepage"},
+        {"--codepage 70000" + files, "--codepage"},
+        {"--codepage 4242" + files, "--codepage 4242"},
+        // Values too long for their places in the program.
+        {"--folder " + std::string(261, 'f') + files, "--folder is longer than 260"},
+        {"--message " + std::string(514, 'm') + files, "--message is longer than 513"},
+        {"--title " + std::string(65, 't') + files, "--title is longer than 64"},
+        {"--creation " + std::string(512, 'c') + files, "--creation is longer than 511"},
+        {"--folder " + std::string(260, 'f') + " --message " + std::string(513, 'm') +
+             " --creation " + std::string(511, 'c') + files,
+         "1256"},
+        // Texts the code page cannot hold.
+        {"--title '\xCE\xA9mega'" + files, "--title"},
+        {"--codepage 1251 --folder 'C:\\caf\xC3\xA9'" + files, "--folder"},
+        {"--creation '\xFF'" + files, "--creation"},
+        {"--message '\xE2\x82\xAC' --codepage 850" + files, "--message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.substr(0, 80));
+        CommandResult made = MksfxHere(c.arguments);
+        EXPECT_EQ(made.status, 2);
+        EXPECT_EQ(made.err.rfind("mksfx: ", 0), 0u) << made.err;
+        EXPECT_NE(made.err.find(c.said), std::string::npos) << made.err;
+        EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
+        EXPECT_EQ(made.out, "");
+        EXPECT_FALSE(FileExists(dir + "/out.exe"));
+        EXPECT_FALSE(FileExists(dir + "/set"));
+    }
+    EXPECT_EQ(Run("ls | grep -c mksfx || true").out, "0\n") << "a temporary file was left";
+}
+
+TEST_F(MksfxCommandLine, HelpAndVersion) {
+    for (const char* asked : {"--help", "-h", "--auto --help stub.exe"}) {
+        SCOPED_TRACE(asked);
+        CommandResult help = MksfxHere(asked);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("Usage: mksfx [OPTION]... STUB ARCHIVE OUTPUT\n", 0), 0u);
+        std::istringstream lines(help.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+        // What a user needs to know: which stub, how the image is run, what the statuses mean.
+        for (const char* said :
+             {"kolbex32.exe", "kolbex64.exe", "OUTPUT -auto FOLDER", "OUTPUT -noauto",
+              "OUTPUT -info", "--folder=TEXT", "'--'", "Exit status", "  0  ", "  1  ", "  2  ",
+              "--codepage N", "--version"}) {
+            EXPECT_NE(help.out.find(said), std::string::npos) << said;
+        }
+        // No internal terms.
+        for (const char* internal : {"parameter record", "_kolbex_", "section", "stub CRC"}) {
+            EXPECT_EQ(help.out.find(internal), std::string::npos) << internal;
+        }
+    }
+    CommandResult version = MksfxHere("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out.rfind("mksfx (Kolbex Self-Extractor) ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+// The texts are typed in UTF-8 (also when the locale says nothing) and stored in the code page;
+// the limits count the code page's bytes.
+TEST_F(MksfxCommandLine, TextsAreConvertedIntoTheCodePage) {
+    // 64 characters of two UTF-8 bytes each fill the title's 64 bytes exactly.
+    std::string wide;
+    for (int i = 0; i < 64; ++i) {
+        wide += "\xC3\xA9";
+    }
+    struct Case {
+        std::string command; // environment and options
+        std::string block;
+    } cases[] = {
+        {"LC_ALL=C --title 'Caf\xC3\xA9'", std::string("\0\0\0Caf\xE9\0\0", 9)},
+        {"LC_ALL=C.UTF-8 --title 'Caf\xC3\xA9'", std::string("\0\0\0Caf\xE9\0\0", 9)},
+        {"LC_ALL=C --creation '\xE2\x82\xAC 5'", std::string("\0\0\0\0\x80 5\0", 8)},
+        {"LC_ALL=C --codepage 1251 --message '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82'",
+         std::string("\0\0\xCF\xF0\xE8\xE2\xE5\xF2\0\0\0", 11)},
+        {"LC_ALL=C --codepage=932 --folder 'C:\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF'",
+         std::string("C:\\\x83\x66\x81\x5B\x83\x5E\0\0\0\0\0", 14)},
+        {"LC_ALL=C --codepage 850 --creation '\xC3\x9C'", std::string("\0\0\0\0\x9A\0", 6)},
+        {"LC_ALL=C --title '" + wide + "'",
+         std::string(3, '\0') + std::string(64, '\xE9') + std::string(2, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 60));
+        size_t blank = c.command.find(' ');
+        CommandResult made =
+            RunCommand("cd " + Quote(dir) + " && " + c.command.substr(0, blank) + " " + MKSFX_PATH +
+                       c.command.substr(blank) + " stub.exe in.zip out.exe");
+        ASSERT_EQ(made.status, 0) << made.err;
+        uint32_t flags;
+        std::string block;
+        ReadImage(flags, block);
+        EXPECT_EQ(block, c.block);
+    }
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+// The texts of an image are typed in the user's character set (UTF-8 on Linux) and shown by the
+// program in a Windows code page: they are converted here, and a text the code page cannot hold is
+// refused rather than shown wrong.
+#pragma once
+
+#include "tools/mksfx/image_writer.h"
+
+// Converts every text of `texts` in place to code page `codePage`; false with one line naming
+// the option whose text does not fit, or the code page this system cannot convert to.
+bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error);

@@ -1,0 +1,227 @@
+#include "tools/mksfx/files.h"
+
+#include "tools/mksfx/pe_checksum.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum : size_t {
+    GATHER_LIMIT = 64 * 1024,    // pieces below this are gathered, larger ones written directly
+    PENDING_LIMIT = 1024 * 1024, // gathered bytes are written once they reach this
+    COPY_STEP = 128 * 1024,      // a copy's buffer: far below the processor's cache
+};
+
+bool Failed(const std::string& path, std::string& error) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+}
+
+bool WriteAll(int descriptor, const uint8_t* data, uint64_t n) {
+    while (n > 0) {
+        ssize_t wrote = write(descriptor, data, n < 0x40000000u ? n : 0x40000000u);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            if (wrote == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        data += wrote;
+        n -= static_cast<uint64_t>(wrote);
+    }
+    return true;
+}
+
+bool FlushPending(OutputFile& out, std::string& error) {
+    if (!WriteAll(out.descriptor, out.pending.data(), out.pending.size())) {
+        return Failed(out.path, error);
+    }
+    out.pending.clear();
+    return true;
+}
+
+} // namespace
+
+bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
+    CloseInput(file);
+    file.path = path;
+    file.descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) {
+        Failed(path, error);
+        CloseInput(file);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
+        CloseInput(file);
+        return false;
+    }
+    if (info.st_size > 0) {
+        void* mapping = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
+                             file.descriptor, 0);
+        if (mapping == MAP_FAILED) {
+            Failed(path, error);
+            CloseInput(file);
+            return false;
+        }
+        file.mapping = mapping;
+        file.bytes =
+            ByteView(static_cast<const uint8_t*>(mapping), static_cast<uint64_t>(info.st_size));
+    }
+    posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+void CloseInput(InputFile& file) {
+    if (file.mapping != nullptr) {
+        munmap(file.mapping, file.bytes.size);
+    }
+    if (file.descriptor >= 0) {
+        close(file.descriptor);
+    }
+    file = InputFile();
+}
+
+bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error) {
+    InputFile file;
+    if (!OpenInput(path, file, error)) {
+        return false;
+    }
+    bytes.assign(file.bytes.data, file.bytes.data + file.bytes.size);
+    CloseInput(file);
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
+    out = OutputFile();
+    out.path = path;
+    std::string pattern = path + ".mksfx-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    out.descriptor = mkstemp(name.data());
+    if (out.descriptor < 0) {
+        return Failed(path, error);
+    }
+    out.temporary = name.data();
+    return true;
+}
+
+bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error) {
+    out.wordSum += WordSum(bytes, out.written);
+    out.written += bytes.size;
+    if (bytes.size < GATHER_LIMIT) {
+        out.pending.insert(out.pending.end(), bytes.data, bytes.data + bytes.size);
+        return out.pending.size() < PENDING_LIMIT || FlushPending(out, error);
+    }
+    return FlushPending(out, error) &&
+           (WriteAll(out.descriptor, bytes.data, bytes.size) || Failed(out.path, error));
+}
+
+// Read into a buffer that stays in the processor's cache, summed there and written from there:
+// each byte comes from memory once, as with a copy the kernel makes itself, and no page of the
+// source is mapped.
+bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_t n,
+                  std::string& error) {
+    if (!FlushPending(out, error)) {
+        return false;
+    }
+    out.pending.resize(COPY_STEP);
+    while (n > 0) {
+        ssize_t got = pread(source.descriptor, out.pending.data(), std::min<uint64_t>(n, COPY_STEP),
+                            static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            out.pending.clear();
+            error = source.path + ": " + (got == 0 ? "shorter than it was" : std::strerror(errno));
+            return false;
+        }
+        ByteView step(out.pending.data(), static_cast<uint64_t>(got));
+        out.wordSum += WordSum(step, out.written);
+        out.written += step.size;
+        if (!WriteAll(out.descriptor, step.data, step.size)) {
+            out.pending.clear();
+            return Failed(out.path, error);
+        }
+        at += step.size;
+        n -= step.size;
+    }
+    out.pending.clear();
+    return true;
+}
+
+bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& error) {
+    if (!FlushPending(out, error)) {
+        return false;
+    }
+    off_t end = lseek(out.descriptor, 0, SEEK_CUR);
+    if (end < 0 || lseek(out.descriptor, static_cast<off_t>(at), SEEK_SET) < 0 ||
+        !WriteAll(out.descriptor, bytes.data, bytes.size) ||
+        lseek(out.descriptor, end, SEEK_SET) < 0) {
+        return Failed(out.path, error);
+    }
+    return true;
+}
+
+bool FinishOutput(OutputFile& out, std::string& error) {
+    bool ok = FlushPending(out, error);
+    // mkstemp makes the file private; an image is an ordinary file for whoever runs it.
+    if (ok && fchmod(out.descriptor, 0644) != 0) {
+        ok = Failed(out.path, error);
+    }
+    int closed = close(out.descriptor);
+    out.descriptor = -1;
+    if (ok && closed != 0) {
+        ok = Failed(out.path, error);
+    }
+    if (ok && std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
+        ok = Failed(out.path, error);
+    }
+    if (!ok) {
+        AbandonOutput(out);
+        return false;
+    }
+    out.temporary.clear();
+    return true;
+}
+
+void AbandonOutput(OutputFile& out) {
+    if (out.descriptor >= 0) {
+        close(out.descriptor);
+        out.descriptor = -1;
+    }
+    if (!out.temporary.empty()) {
+        unlink(out.temporary.c_str());
+        out.temporary.clear();
+    }
+}
+
+bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error) {
+    OutputFile out;
+    if (!BeginOutput(path, out, error)) {
+        return false;
+    }
+    if (!WriteOutput(out, bytes, error)) {
+        AbandonOutput(out);
+        return false;
+    }
+    return FinishOutput(out, error);
+}
