@@ -7,12 +7,12 @@
 // A run prints nothing when it succeeds; its exit code is the run's code.
 #include "engine/archive_walk.h"
 #include "engine/engine_start.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
-#include "engine/progress_state.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/progress_state.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/engine_run_fixture.h"
 

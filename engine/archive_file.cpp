@@ -1,10 +1,10 @@
 #include "engine/archive_file.h"
 
-#include "engine/bytes.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
-#include "engine/ui_state.h"
+#include "base/bytes.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/ui_state.h"
 #include "platform/win32.h"
 
 namespace {

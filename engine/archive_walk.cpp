@@ -1,16 +1,16 @@
 #include "engine/archive_walk.h"
 
 #include "engine/archive_file.h"
-#include "engine/bytes.h"
+#include "base/bytes.h"
 #include "engine/decrypt.h"
 #include "engine/entry_output.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
 #include "engine/output_path.h"
 #include "engine/progress.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "engine/block_io.h"
 
 #include "engine/archive_file.h"
-#include "engine/crc32.h"
+#include "base/crc32.h"
 #include "engine/decrypt.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
 #include "engine/progress.h"
-#include "engine/records.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/records.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "inflate/inflate_stream.h"
 #include "platform/win32.h"
 
@@ -39,28 +39,14 @@ uint32_t ReadChunk(uint32_t n) {
     return got;
 }
 
-// The meter moves once per 64 KB of output and is painted at once, although the thread is busy:
-// shown, it paints itself as it takes the new position, and that paint is the step's only one;
-// hidden, it is invalidated and the dialog brought up to date, which paints whatever of the
-// dialog waits for a paint (the status line naming a new file among it).
-// The engine run without a dialog has no meter: a null window would make InvalidateRect repaint
-// every window on the screen.
+// The meter moves once per 64 KB of output.
 void AdvanceProgress() {
     ProgressState.bytesDone += IoBuffers.outputCount;
     if (ProgressState.bytesDone < ProgressState.bytesAtUpdate + 0x10000u) {
         return;
     }
     ProgressState.bytesAtUpdate = ProgressState.bytesDone;
-    const HWND dialog = UiState.mainDialog;
-    if (dialog == nullptr) {
-        return;
-    }
-    if (ProgressState.meterShown) {
-        SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
-        return;
-    }
-    InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
-    UpdateWindow(dialog);
+    UpdateMeter();
 }
 
 void WriteOutputBlock() {

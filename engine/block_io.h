@@ -5,7 +5,7 @@
 // into a buffer.
 #pragma once
 
-#include "engine/io_buffers.h"
+#include "base/io_buffers.h"
 #include "inflate/inflate_hooks.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/decrypt.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
 #include "platform/win32.h"
 
 void InitKeys(const char* password) {

@@ -1,8 +1,8 @@
 // Traditional PKWARE decryption and the password check on an entry's 12-byte encryption header.
 #pragma once
 
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
 
 #include <cstdint>
 

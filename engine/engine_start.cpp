@@ -2,14 +2,14 @@
 
 #include "engine/archive_file.h"
 #include "engine/block_io.h"
-#include "engine/bytes.h"
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
-#include "engine/records.h"
+#include "base/bytes.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/records.h"
 #include "engine/self_check.h"
-#include "engine/ui_state.h"
+#include "base/ui_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "engine/entry_output.h"
 
 #include "engine/block_io.h"
-#include "engine/bytes.h"
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
+#include "base/bytes.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
 #include "engine/progress.h"
 #include "inflate/inflate_stream.h"
 

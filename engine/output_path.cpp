@@ -1,19 +1,16 @@
 #include "engine/output_path.h"
 
-#include "engine/bytes.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
+#include "base/bytes.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/path_text.h"
 #include "engine/progress.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "platform/win32.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -78,7 +75,7 @@ uint32_t Length(const char* text) {
 
 bool EndsInSeparator(const char* text) {
     uint32_t length = Length(text);
-    return length > 0 && IsSeparator(text[length - 1]);
+    return length > 0 && IsPathSeparator(text[length - 1]);
 }
 
 // A path longer than the program's path buffers is no name Windows can take.
@@ -98,17 +95,17 @@ char* FirstLevel(char* workPath) {
     char* p = workPath;
     if (p[0] == '\\' && p[1] == '\\') {
         p += 2;
-        while (*p != '\0' && !IsSeparator(*p)) {
+        while (*p != '\0' && !IsPathSeparator(*p)) {
             ++p;
         }
         if (*p != '\0') {
             ++p;
-            while (*p != '\0' && !IsSeparator(*p)) {
+            while (*p != '\0' && !IsPathSeparator(*p)) {
                 ++p;
             }
         }
     }
-    if (IsSeparator(*p)) {
+    if (IsPathSeparator(*p)) {
         ++p;
     }
     return p;
@@ -148,7 +145,7 @@ bool IsKnownLevel(const char* workPath, const char* levelEnd, uint32_t known) {
 // Keeps the folder that holds the entry (everything before its name part) for the next entry.
 void RememberFolder(const char* workPath, const char* namePart) {
     uint32_t length = static_cast<uint32_t>(namePart - workPath);
-    while (length > 0 && IsSeparator(workPath[length - 1])) {
+    while (length > 0 && IsPathSeparator(workPath[length - 1])) {
         --length;
     }
     if (length >= sizeof ExtractState.knownFolder) {
@@ -177,27 +174,6 @@ int CreateFolder(const char* path) {
     return CreateDirectoryA(path, nullptr) ? 0 : 1;
 }
 
-void AppendBackslash(char* path) {
-    uint32_t length = Length(path);
-    if (length == 0 || !IsSeparator(path[length - 1])) {
-        path[length] = '\\';
-        path[length + 1] = '\0';
-    }
-}
-
-const char* GetFileNamePart(const char* path) {
-    for (uint32_t i = Length(path); i > 1; --i) {
-        if (IsSeparator(path[i - 1])) {
-            return path + i;
-        }
-    }
-    return path;
-}
-
-char* GetFileNamePart(char* path) {
-    return path + (GetFileNamePart(static_cast<const char*>(path)) - path);
-}
-
 int IsDriveValid(const char* path) {
     char root[4] = {path[0], ':', '\\', '\0'};
     return GetDriveTypeA(root) >= DRIVE_REMOVABLE ? 1 : 0;
@@ -206,7 +182,7 @@ int IsDriveValid(const char* path) {
 int IsSafeEntryName(const char* name) {
     const char* start = name;
     for (const char* p = name;; ++p) {
-        if (*p == '\0' || IsSeparator(*p)) {
+        if (*p == '\0' || IsPathSeparator(*p)) {
             if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
                 return 0;
             }
@@ -228,7 +204,7 @@ int ComposeOutputPath() {
         uint32_t folderLength = Length(ExtractState.targetFolder);
         CopyBytes(composed, ExtractState.targetFolder, folderLength + 1);
         AppendBackslash(composed);
-        const char* rest = IsSeparator(name[0]) ? name + 1 : name;
+        const char* rest = IsPathSeparator(name[0]) ? name + 1 : name;
         uint32_t joined = Length(composed);
         uint32_t restLength = Length(rest);
         if (joined + restLength > OUTPUT_PATH_MAX) {
@@ -278,7 +254,7 @@ int CreateOutputFolders() {
     char* end = GetFileNamePart(workPath);
     while (position < end) {
         const char* level = position;
-        while (!IsSeparator(*position)) {
+        while (!IsPathSeparator(*position)) {
             ++position;
         }
         // An empty component between two separators names no folder of its own: probing it
@@ -302,11 +278,9 @@ int ConfirmOverwrite() {
         return 1;
     }
     HWND dialog = UiState.mainDialog;
+    // The meter shows how far the run got while the question waits for an answer.
     if (ProgressState.meterShown) {
-        // The meter shows how far the run got while the question waits for an answer.
-        SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
-        InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
-        UpdateWindow(dialog);
+        UpdateMeter();
     }
     CopyBytes(ExtractState.outputPath, ExtractState.entryName, Length(ExtractState.entryName) + 1);
     char question[OVERWRITE_QUESTION_SIZE];

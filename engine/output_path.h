@@ -1,7 +1,9 @@
 // Where an entry goes: its name turned into a path under the target folder, the folders that path
-// needs, and the question whether an existing file may be overwritten. The small path functions
-// here serve the shell as well.
+// needs, and the question whether an existing file may be overwritten. Probing and making a
+// folder serve the shell as well.
 #pragma once
+
+#include "base/path_text.h"
 
 #include <cstdint>
 
@@ -17,15 +19,6 @@ int ProbePath(const char* path, uint32_t* isFolder);
 
 // 0 when the folder was made, 1 when not (also when it existed already).
 int CreateFolder(const char* path);
-
-// Appends '\' unless the path already ends in '\' or '/'; an empty path becomes "\". The buffer
-// must have room for one more character.
-void AppendBackslash(char* path);
-
-// The last component of path: just after its last separator, never taking the first character
-// as one; the path itself when it has none.
-const char* GetFileNamePart(const char* path);
-char* GetFileNamePart(char* path);
 
 // 1 when the drive named by the path's first character exists, else 0.
 int IsDriveValid(const char* path);

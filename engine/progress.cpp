@@ -1,12 +1,12 @@
 #include "engine/progress.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
-#include "engine/output_path.h"
-#include "engine/records.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/path_text.h"
+#include "base/records.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "platform/win32.h"
 
 void FormatStatusText(char* buffer) {
@@ -70,6 +70,19 @@ bool IsAbortInput(const MSG& message) {
 }
 
 } // namespace
+
+void UpdateMeter() {
+    const HWND dialog = UiState.mainDialog;
+    if (dialog == nullptr) {
+        return;
+    }
+    if (ProgressState.meterShown) {
+        SendDlgItemMessageA(dialog, IDC_METER, MTR_SETPOS, MeterPercent(), 0);
+        return;
+    }
+    InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
+    UpdateWindow(dialog);
+}
 
 uint8_t AskToAbort() {
     const int answer = MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,

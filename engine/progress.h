@@ -3,7 +3,7 @@
 // question whether to abort.
 #pragma once
 
-#include "engine/progress_state.h"
+#include "base/progress_state.h"
 
 #include <cstdint>
 
@@ -26,6 +26,12 @@ uint16_t MeterPercent();
 
 // Asks the user whether to abort the run; answers 1 for Yes. A box that cannot be shown is a No.
 uint8_t AskToAbort();
+
+// Brings the meter to ProgressState.bytesDone: a shown meter repaints once as its position is set;
+// a hidden one is marked and painted, so that it is current the moment the delay timer shows it.
+// Without a dialog (the engine run on its own) there is no meter, and a null window would make
+// InvalidateRect repaint every window on the screen.
+void UpdateMeter();
 
 // Empties the thread's message queue; answers 1 when input on the dialog led the user to choose
 // to abort, or a command dispatched meanwhile set ProgressState.abortChosen; else 0.

@@ -1,10 +1,10 @@
 #include "engine/self_check.h"
 
-#include "engine/bytes.h"
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/records.h"
+#include "base/bytes.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/records.h"
 #include "platform/win32.h"
 
 namespace {

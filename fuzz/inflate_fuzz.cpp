@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the decoder, as an entry's data and as a packed table in memory.
 // Whatever the input, decoding must end without touching memory outside the host's buffers; and
 // whenever zlib decodes the input as a whole stream, the decoder must agree byte for byte.
-#include "engine/failure.h"
+#include "base/failure.h"
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"

@@ -1,7 +1,7 @@
 #include "inflate/huff_table.h"
 
-#include "engine/bytes.h"
-#include "engine/failure.h"
+#include "base/bytes.h"
+#include "base/failure.h"
 #include "platform/win32.h"
 
 namespace {

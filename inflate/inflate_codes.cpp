@@ -1,6 +1,6 @@
 #include "inflate/inflate_codes.h"
 
-#include "engine/bytes.h"
+#include "base/bytes.h"
 
 InflateStateData InflateState;
 

@@ -3,7 +3,7 @@
 // hook itself is inline here, since the decoder calls it for every input byte.
 #pragma once
 
-#include "engine/io_buffers.h"
+#include "base/io_buffers.h"
 
 #include <cstdint>
 

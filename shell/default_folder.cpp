@@ -1,7 +1,7 @@
 #include "shell/default_folder.h"
 
-#include "engine/bytes.h"
-#include "engine/message_table.h"
+#include "base/bytes.h"
+#include "base/message_table.h"
 #include "engine/output_path.h"
 
 namespace {

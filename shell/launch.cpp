@@ -1,10 +1,10 @@
 #include "shell/launch.h"
 
-#include "engine/bytes.h"
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/bytes.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "shell/meter.h"
 
-#include "engine/bytes.h"
+#include "base/bytes.h"
 #include "engine/progress.h"
-#include "engine/ui_state.h"
-#include "engine/ui_ids.h"
+#include "base/ui_state.h"
+#include "base/ui_ids.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "shell/password_dialog.h"
 
 #include "engine/block_io.h"
-#include "engine/bytes.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/bytes.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "message_table_data.h"
 
 namespace {

@@ -17,13 +17,11 @@ else()
     set(kolbex_subsystem windows)
 endif()
 
-# The compiler may emit calls to memcpy, memset or memmove on its own; they live here. C, so that
-# the shell's glob of *.cpp never puts them into a library a test program links with its own C
-# run-time library.
-add_executable(${kolbex_product} WIN32 ${CMAKE_CURRENT_LIST_DIR}/freestanding.c)
-target_compile_options(${kolbex_product} PRIVATE -Wall -Wextra -Werror -ffreestanding
-    -fno-builtin -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables
-    -fno-stack-protector -ffunction-sections)
+# The compiler may emit calls to memcpy, memset or memmove on its own; they live here, in the
+# product alone.
+add_executable(${kolbex_product} WIN32 ${CMAKE_CURRENT_LIST_DIR}/freestanding.cpp)
+target_compile_options(${kolbex_product} PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS}
+    -ffreestanding -fno-builtin -fno-tree-loop-distribute-patterns)
 target_link_libraries(${kolbex_product} PRIVATE kolbex_shell kolbex_engine kolbex_inflate
     kolbex_base kernel32 user32 gdi32 advapi32 gcc)
 target_link_options(${kolbex_product} PRIVATE

@@ -1,6 +1,6 @@
 #include "shell/program_name.h"
 
-#include "engine/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

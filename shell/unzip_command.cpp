@@ -1,12 +1,12 @@
 #include "shell/unzip_command.h"
 
 #include "engine/archive_walk.h"
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/progress_state.h"
-#include "engine/records.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/progress_state.h"
+#include "base/records.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "shell/default_folder.h"
 #include "shell/password_dialog.h"
 

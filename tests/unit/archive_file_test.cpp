@@ -1,8 +1,8 @@
 #include "engine/archive_file.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/disks_paths_fixture.h"
 

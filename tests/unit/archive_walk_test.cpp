@@ -1,10 +1,10 @@
 #include "engine/archive_walk.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/records.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/records.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/engine_run_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "shell/command_line.h"
 
-#include "engine/extract_state.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/test_messages.h"
 

@@ -1,8 +1,8 @@
 #include "engine/decrypt.h"
 
 #include "engine/block_io.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
 #include "inflate/huff_table.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/block_io_fixture.h"

@@ -1,9 +1,9 @@
 #include "tests/unit/disks_paths_fixture.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/progress_state.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/progress_state.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/test_messages.h"
 

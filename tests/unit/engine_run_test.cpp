@@ -2,10 +2,10 @@
 // the same archive, and a sweep of one-byte changes over a small image.
 #include "engine/archive_walk.h"
 
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/records.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/records.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/engine_run_fixture.h"
 

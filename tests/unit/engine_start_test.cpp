@@ -1,11 +1,11 @@
 #include "engine/engine_start.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/io_buffers.h"
-#include "engine/message_table.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/io_buffers.h"
+#include "base/message_table.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/engine_run_fixture.h"
 

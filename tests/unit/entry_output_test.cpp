@@ -1,8 +1,8 @@
 #include "engine/entry_output.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/progress_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/progress_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/engine_run_fixture.h"
 

@@ -1,9 +1,9 @@
-#include "engine/failure.h"
+#include "base/failure.h"
 
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
 #include "platform/host/host_control.h"
-#include "engine/ui_state.h"
+#include "base/ui_state.h"
 #include "tests/unit/test_messages.h"
 
 #include <gtest/gtest.h>

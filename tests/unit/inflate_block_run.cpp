@@ -1,8 +1,8 @@
 #include "tests/unit/inflate_block_run.h"
 
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/progress_state.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/progress_state.h"
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"

@@ -1,6 +1,6 @@
 #include "inflate/inflate_dynamic.h"
 
-#include "engine/failure.h"
+#include "base/failure.h"
 #include "inflate/huff_table.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"

@@ -1,6 +1,6 @@
 #include "inflate/inflate_stream.h"
 
-#include "engine/failure.h"
+#include "base/failure.h"
 #include "inflate/inflate_codes.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"

@@ -1,9 +1,9 @@
 #include "shell/launch.h"
 
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/test_messages.h"
 

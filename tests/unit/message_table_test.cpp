@@ -1,4 +1,4 @@
-#include "engine/message_table.h"
+#include "base/message_table.h"
 #include "message_table_data.h"
 #include "platform/win32.h"
 #include "tests/unit/test_messages.h"

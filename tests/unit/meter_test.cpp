@@ -1,8 +1,8 @@
 #include "shell/meter.h"
 
-#include "engine/extract_state.h"
-#include "engine/ui_state.h"
-#include "engine/ui_ids.h"
+#include "base/extract_state.h"
+#include "base/ui_state.h"
+#include "base/ui_ids.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/test_messages.h"
 

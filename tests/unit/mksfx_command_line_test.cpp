@@ -1,7 +1,7 @@
 // The creating tool's command line, run as a user types it: both forms of an option's value, "--",
 // options among the file names, the one-line refusals with exit status 2, the help and the
 // version, and the texts converted into the Windows code page.
-#include "engine/records.h"
+#include "base/records.h"
 #include "tests/unit/mksfx_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // stub's own PE with the archive after the end of its file (where the loader never maps it), its
 // checksum true, read by ordinary unzip tools, and its payload walkable by the stub's strict,
 // in-sequence rules.
-#include "engine/records.h"
+#include "base/records.h"
 #include "tests/unit/mksfx_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "engine/output_path.h"
 
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/progress_state.h"
-#include "engine/records.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/progress_state.h"
+#include "base/records.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/disks_paths_fixture.h"
 
@@ -392,12 +392,6 @@ TEST_F(Overwrite, BringsTheShownMeterUpToDateFirst) {
         ASSERT_FALSE(positions.empty());
         EXPECT_EQ(positions.back(), c.percent) << c.done << " of " << c.total;
     }
-    const std::vector<HostPaintCall>& paints = HostPaintCalls();
-    ASSERT_EQ(paints.size(), 6u);
-    EXPECT_EQ(paints[0].window, meter_);
-    EXPECT_EQ(paints[0].update, 0);
-    EXPECT_EQ(paints[0].hadRect, 0);
-    EXPECT_EQ(paints[0].erase, FALSE);
-    EXPECT_EQ(paints[1].window, UiState.mainDialog);
-    EXPECT_EQ(paints[1].update, 1);
+    // The shown meter paints itself as it takes the position: that is the one paint.
+    EXPECT_TRUE(HostPaintCalls().empty());
 }

@@ -1,9 +1,9 @@
 #include "engine/progress.h"
 
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/ui_ids.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/ui_ids.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/block_io_fixture.h"
 

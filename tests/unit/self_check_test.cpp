@@ -2,11 +2,11 @@
 // the host file layer.
 #include "engine/self_check.h"
 
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/records.h"
-#include "engine/ui_state.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/records.h"
+#include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/mksfx_fixture.h"
 

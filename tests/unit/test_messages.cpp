@@ -1,6 +1,6 @@
 #include "tests/unit/test_messages.h"
 
-#include "engine/message_table.h"
+#include "base/message_table.h"
 #include "platform/win32.h"
 
 #include <zlib.h>

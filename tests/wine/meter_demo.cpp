@@ -8,9 +8,9 @@
 // The status text names the file given as the only argument.
 #include "tests/wine/probe_messages.h"
 #include "engine/block_io.h"
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/ui_ids.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/ui_ids.h"
 #include "inflate/inflate_codes.h"
 #include "shell/meter.h"
 

@@ -4,10 +4,10 @@
 //                       for an image without a stub CRC) and "entry <0|1>"; exits 0 when both
 //                       checks pass, 3 when the entry point differs
 // A failed CRC check shows the header-corrupt box and exits with JUMP_ABORT.
-#include "engine/crc32.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/records.h"
+#include "base/crc32.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/records.h"
 #include "engine/self_check.h"
 
 #include <cstdio>

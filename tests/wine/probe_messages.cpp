@@ -1,8 +1,8 @@
 #include "tests/wine/probe_messages.h"
 
 #include "engine/block_io.h"
-#include "engine/io_buffers.h"
-#include "engine/message_table.h"
+#include "base/io_buffers.h"
+#include "base/message_table.h"
 #include "inflate/inflate_codes.h"
 #include "platform/win32.h"
 

@@ -18,11 +18,29 @@ function(kolbex_add_wine_test name)
         TIMEOUT 300)
 endfunction()
 
-# Every test_<name>.sh of this folder is one test.
-file(GLOB kolbex_wine_test_scripts CONFIGURE_DEPENDS ${kolbex_wine_scripts}/test_*.sh)
-foreach(script ${kolbex_wine_test_scripts})
-    get_filename_component(name ${script} NAME_WE)
-    string(REGEX REPLACE "^test_" "" name ${name})
+foreach(name
+    ask_ok_cancel
+    disk_swap
+    e2e_auto
+    e2e_damaged
+    e2e_dialog
+    e2e_meter
+    e2e_password
+    e2e_spanned
+    engine_extract
+    failure_box
+    hostile_archives
+    main_dialog
+    main_dialog_failure
+    main_dialog_folder
+    meter
+    mksfx_image
+    mksfx_large_image
+    output_paths
+    startup_gates
+    startup_message
+    startup_version
+    )
     kolbex_add_wine_test(${name})
 endforeach()
 

@@ -7,11 +7,11 @@
 // box without an owner, which the tests answer through the UI driver.
 #include "engine/archive_walk.h"
 #include "engine/engine_start.h"
-#include "engine/extract_state.h"
-#include "engine/failure.h"
-#include "engine/message_table.h"
-#include "engine/progress_state.h"
-#include "engine/ui_state.h"
+#include "base/extract_state.h"
+#include "base/failure.h"
+#include "base/message_table.h"
+#include "base/progress_state.h"
+#include "base/ui_state.h"
 
 #include <fcntl.h>
 #include <io.h>

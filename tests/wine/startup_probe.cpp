@@ -3,7 +3,7 @@
 // belongs to the start-up recovery point, which lies below the system's dialog loop; the program
 // must show the box and end with exit code 0 without jumping across that loop.
 //   startup_probe [command line]   runs ExtractorMain; prints "returned" if it ever returns
-#include "engine/failure.h"
+#include "base/failure.h"
 #include "shell/program.h"
 #include "shell/program_name.h"
 #include "shell/unzip_command.h"

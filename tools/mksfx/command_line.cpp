@@ -1,6 +1,6 @@
 #include "tools/mksfx/command_line.h"
 
-#include "engine/records.h"
+#include "base/records.h"
 
 #include <getopt.h>
 

@@ -1,6 +1,6 @@
 #include "tools/mksfx/image_writer.h"
 
-#include "engine/records.h"
+#include "base/records.h"
 #include "tools/mksfx/files.h"
 #include "tools/mksfx/pe_checksum.h"
 

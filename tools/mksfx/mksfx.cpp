@@ -1,5 +1,5 @@
 // mksfx: turns a built stub and a ZIP archive into a self-extracting image, or a spanned set.
-#include "engine/records.h"
+#include "base/records.h"
 #include "tools/mksfx/code_page.h"
 #include "tools/mksfx/command_line.h"
 #include "tools/mksfx/files.h"

@@ -1,6 +1,6 @@
 #include "tools/mksfx/zip_archive.h"
 
-#include "engine/records.h"
+#include "base/records.h"
 
 #include <algorithm>
 

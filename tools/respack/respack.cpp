@@ -1,6 +1,6 @@
 // respack: turns the readable resources into the packed forms that the program carries in its
 // data, written as generated C++ sources that every build of the program compiles.
-#include "engine/message_table.h"
+#include "base/message_table.h"
 #include "tools/respack/dialog_template.h"
 #include "tools/respack/generated_source.h"
 #include "tools/respack/message_texts.h"

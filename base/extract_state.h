@@ -1,7 +1,7 @@
 // The archive and entry state of the engine, one record for the whole run.
 #pragma once
 
-#include "engine/records.h"
+#include "base/records.h"
 #include "platform/win32.h"
 
 #include <cstdint>

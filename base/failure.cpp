@@ -1,9 +1,9 @@
-#include "engine/failure.h"
+#include "base/failure.h"
 
-#include "engine/bytes.h"
-#include "engine/extract_state.h"
-#include "engine/message_table.h"
-#include "engine/ui_state.h"
+#include "base/bytes.h"
+#include "base/extract_state.h"
+#include "base/message_table.h"
+#include "base/ui_state.h"
 
 RecoveryPoint* FailureJump = nullptr;
 

@@ -1,4 +1,4 @@
-#include "engine/records.h"
+#include "base/records.h"
 
 // Everything but the marker is the creating tool's to fill; a stub it has not completed keeps
 // completeMark 0.

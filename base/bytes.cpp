@@ -1,4 +1,4 @@
-#include "engine/bytes.h"
+#include "base/bytes.h"
 
 void* CopyBytes(void* destination, const void* source, uint32_t n) {
     uint8_t* to = static_cast<uint8_t*>(destination);

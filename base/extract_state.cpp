@@ -1,6 +1,6 @@
-#include "engine/extract_state.h"
+#include "base/extract_state.h"
 
-#include "engine/bytes.h"
+#include "base/bytes.h"
 
 // Zero-filled, so that its path buffers cost the image no bytes; InitEngine sets the two fields
 // that start at 1 (the current disk and the overwrite default).

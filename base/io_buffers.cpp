@@ -1,0 +1,3 @@
+#include "base/io_buffers.h"
+
+IoBuffersData IoBuffers;

@@ -1,0 +1,3 @@
+#include "base/progress_state.h"
+
+ProgressStateData ProgressState;

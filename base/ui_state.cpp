@@ -1,0 +1,3 @@
+#include "base/ui_state.h"
+
+UiStateData UiState;

@@ -1,3 +1,0 @@
-#include "engine/io_buffers.h"
-
-IoBuffersData IoBuffers;

@@ -1,3 +1,0 @@
-#include "engine/progress_state.h"
-
-ProgressStateData ProgressState;

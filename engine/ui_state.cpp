@@ -1,3 +1,0 @@
-#include "engine/ui_state.h"
-
-UiStateData UiState;
