@@ -82,12 +82,7 @@ PY
 }
 
 WaitForGone() {
-    local caption="$1" waited=0
-    while Drive wait "$caption" 0 >/dev/null 2>&1; do
-        [ "$waited" -lt 100 ] || Fail "the window \"$caption\" did not close"
-        sleep 0.2
-        waited=$((waited + 1))
-    done
+    Drive gone "$1" || Fail "the window \"$1\" did not close"
 }
 
 StatusLine() {
