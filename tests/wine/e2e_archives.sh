@@ -84,12 +84,7 @@ PY
 }
 
 WaitForGone() {
-    local caption="$1" waited=0
-    while Drive wait "$caption" 0 >/dev/null 2>&1; do
-        [ "$waited" -lt 100 ] || Fail "the window \"$caption\" did not close"
-        sleep 0.2
-        waited=$((waited + 1))
-    done
+    Drive gone "$1" || Fail "the window \"$1\" did not close"
 }
 
 StatusLine() {
@@ -104,7 +99,7 @@ MakeFloppyDrive() {
     ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/a:"
     printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
         >"$TEST_DIR/drives.reg"
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" \
+    WineRun reg import "Z:${TEST_DIR//\//\\}\\drives.reg" \
         </dev/null >/dev/null 2>&1 || Fail "could not make A: a floppy drive"
 }
 

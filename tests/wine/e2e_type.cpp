@@ -5,36 +5,14 @@
 //   e2e_type <caption> <control-id> <text>     replaces the field's text, as a user typing would
 //   e2e_type --click <caption> <control-id>    clicks the control
 //
-// The window must be visible and enabled; it is waited for up to 20 seconds. Exit codes: 0 done,
-// 1 no such window, 2 bad command line, 3 the control is missing or did not take the text.
-#include "platform/win32.h"
+// The window must be visible and enabled; it is waited for until the deadline the harness hands
+// over (ui_wait.h), or 20 seconds when run by hand. Exit codes: 0 done, 1 no such window, 2 bad
+// command line, 3 the control is missing or did not take the text.
+#include "tests/wine/ui_wait.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-struct Search {
-    const char* caption;
-    HWND found;
-};
-
-BOOL CALLBACK Match(HWND window, LPARAM context) {
-    Search* search = reinterpret_cast<Search*>(context);
-    char caption[1024];
-    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) {
-        return TRUE;
-    }
-    GetWindowTextA(window, caption, sizeof caption);
-    if (std::strcmp(caption, search->caption) != 0) {
-        return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const bool click = argc == 4 && std::strcmp(argv[1], "--click") == 0;
@@ -51,18 +29,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "e2e_type: bad control id %s\n", idText);
         return 2;
     }
-    Search search = {caption, nullptr};
-    for (int waited = 0; search.found == nullptr; waited += 50) {
-        EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr) {
-            if (waited >= 20000) {
-                std::fprintf(stderr, "e2e_type: no window \"%s\"\n", caption);
-                return 1;
-            }
-            Sleep(50);
-        }
+    ULONGLONG deadline = WaitDeadline(20000);
+    HWND window = WaitForTopWindow(caption, deadline, false);
+    if (window == nullptr) {
+        std::fprintf(stderr, "e2e_type: no window \"%s\"\n", caption);
+        return 1;
     }
-    HWND control = GetDlgItem(search.found, static_cast<int>(id));
+    HWND control = GetDlgItem(window, static_cast<int>(id));
     if (click) {
         if (control == nullptr || !IsWindowEnabled(control)) {
             std::fprintf(stderr, "e2e_type: control %ld is missing or disabled\n", id);
@@ -75,7 +48,7 @@ int main(int argc, char** argv) {
     DWORD_PTR answer = 0;
     if (control == nullptr ||
         !SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]),
-                             SMTO_ABORTIFHUNG, 5000, &answer) ||
+                             SMTO_ABORTIFHUNG, TimeLeft(deadline) + 1, &answer) ||
         answer == 0) {
         std::fprintf(stderr, "e2e_type: control %ld took no text\n", id);
         return 3;

@@ -1,6 +1,6 @@
 // Shows the program's "Meter" control on the real platform: a window with three meters, each set
 // through its messages, and a Close button. It prints what a test needs to check the drawing in a
-// screenshot, then runs until Close is pressed (or 30 seconds have passed):
+// screenshot, then runs until Close is pressed:
 //   created <range> <position>                       what the first meter held after creation
 //   colors <filled RRGGBB> <remaining RRGGBB>        COLOR_HIGHLIGHT and COLOR_HIGHLIGHTTEXT
 //   meter <x> <y> <width> <height> <range> <position> each meter's client area on the screen
@@ -24,7 +24,6 @@ namespace {
 
 const char kDemoClass[] = "KolbexMeterDemo";
 const char kDemoCaption[] = "Meter Demo";
-const UINT_PTR kGiveUpTimer = 1;
 
 struct MeterSetting {
     int id;
@@ -43,9 +42,6 @@ LRESULT CALLBACK DemoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (LOWORD(wParam) == IDCANCEL) {
             DestroyWindow(window);
         }
-        return 0;
-    case WM_TIMER:
-        DestroyWindow(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -130,7 +126,6 @@ int main(int argc, char** argv) {
     HWND window = MakeDemoWindow(instance);
     MakeMeters(window, instance);
     UpdateWindow(window);
-    SetTimer(window, kGiveUpTimer, 30000, nullptr);
     ReportMeters(window);
 
     MSG message;

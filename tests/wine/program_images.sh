@@ -23,8 +23,8 @@ mkdir -p "$IMAGE_DIR"
 cp "$BIN_DIR/record_command.exe" "$IMAGE_DIR/" 2>/dev/null || true
 
 # Wine draws the caption bar itself, so that the screenshots show the windows as a user sees them.
-timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-    </dev/null >/dev/null 2>&1 || echo "the caption bars could not be turned on"
+WineRun reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+    echo "the caption bars could not be turned on"
 
 # Two small entries, one in a folder: enough for an archive the engine accepts.
 python3 - "$TEST_DIR/sample.zip" <<'PY'
@@ -67,22 +67,19 @@ open(path, "wb").write(data)
 PY
 }
 
-# As WineStart, with a longer limit: one run of the program lasts through several driver steps,
-# which on a loaded machine take more than one step's time together.
-PROGRAM_RUN_SECONDS=150
 RunImage() {
     local name="$1" file="$2"
     shift 2
-    WINE_STEP_SECONDS="$PROGRAM_RUN_SECONDS" WineStart "$name" "C:\\test\\$file" "$@"
+    WineStart "$name" "C:\\test\\$file" "$@"
 }
 
-# Buttons as the driver lists them, joined by "|", in creation order.
+# Waits for the box that shows the text, then checks its buttons (as the driver lists them, joined
+# by "|", in creation order) and its icon.
 ExpectBox() {
     local caption="$1" text="$2" buttons="$3" icon="${4:-}"
     local listing="$TEST_DIR/box.txt"
-    Drive texts "$caption" >"$listing" || Fail "no box \"$caption\" (expected \"$text\")"
+    WaitForText "$caption" "$text" "$listing"
     sed 's/^/    /' "$listing"
-    HasVisibleText "$listing" "$text" || Fail "the box \"$caption\" lacks the text \"$text\""
     local shown
     shown="$(VisibleButtons "$listing" | paste -sd '|')"
     [ "$shown" = "$buttons" ] || Fail "the box has the buttons \"$shown\", not \"$buttons\""
@@ -119,18 +116,16 @@ CloseDialog() {
 }
 
 SaveScreenshot() {
-    timeout -k 5 30 import -window root -display "$DISPLAY" "$TEST_DIR/$1.png" >/dev/null 2>&1 ||
-        echo "no screenshot $1.png could be taken"
+    Screenshot "$TEST_DIR/$1.png" || echo "no screenshot $1.png could be taken"
 }
 
 # Sets a value of the prefix's registry, for the programs started afterwards.
 SetRegistry() {
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg add "$@" /f </dev/null >/dev/null 2>&1 ||
-        Fail "reg add $* failed"
+    WineRun reg add "$@" /f >/dev/null 2>&1 || Fail "reg add $* failed"
 }
 
 DeleteRegistry() {
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg delete "$@" /f </dev/null >/dev/null 2>&1 || true
+    WineRun reg delete "$@" /f >/dev/null 2>&1 || true
 }
 
 # The program's texts, as the message table holds them.

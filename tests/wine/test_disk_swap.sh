@@ -34,23 +34,11 @@ Insert m disk1
 Insert n blank
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n"b:"="floppy"\n"m:"="floppy"\n"n:"="floppy"\n' \
     >"$TEST_DIR/drives.reg"
-timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" </dev/null \
-    >/dev/null 2>&1 || Fail "could not make the test drives floppy drives"
+WineRun reg import "Z:${TEST_DIR//\//\\}\\drives.reg" >/dev/null 2>&1 ||
+    Fail "could not make the test drives floppy drives"
 
-# Waits until the program's box shows the text; each look may itself wait for the window, so the
-# whole wait is bounded by the clock, well inside the test's own time limit.
 WaitForBox() {
-    local text="$1" listing="$TEST_DIR/box.txt" deadline=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        if Drive texts "$APP_CAPTION" >"$listing" 2>/dev/null && HasVisibleText "$listing" "$text"
-        then
-            return 0
-        fi
-        sleep 0.25
-    done
-    echo "last box seen:"
-    sed 's/^/    /' "$listing"
-    Fail "no box showing: $text"
+    WaitForText "$APP_CAPTION" "$1" "$TEST_DIR/box.txt"
 }
 
 Buttons() {
@@ -71,9 +59,8 @@ WaitForBox "$BAD_LABEL_2"
 [ "$(Buttons)" = "&Abort &Ignore &Retry " ] || Fail "the label prompt has the buttons: $(Buttons)"
 ShowsIcon "$TEST_DIR/box.txt" || Fail "the label prompt shows no icon"
 Insert b disk2
-Drive press "$APP_CAPTION" 4 || Fail "could not press Retry"
-sleep 0.5
-if kill -0 "${WINE_PIDS[swap]}" 2>/dev/null; then
+Drive answer "$APP_CAPTION" 4 || Fail "could not press Retry"
+if WaitForWindowOrEnd swap "$APP_CAPTION"; then
     WaitForBox "$BAD_LABEL_2"
     Drive press "$APP_CAPTION" 5 || Fail "could not press Ignore"
 fi

@@ -64,8 +64,10 @@ for zip in "$ZIPS"/*.zip; do
         RunImage "$name" "$name.exe"
     fi
 done
-sleep 1
-SaveScreenshot auto-running
+# A picture of the first run at work, if its dialog is still up once it has been found.
+if WaitForWindowOrEnd "${names[0]}" "$APP_CAPTION - ${names[0]}.exe"; then
+    SaveScreenshot auto-running
+fi
 for name in "${names[@]}"; do
     ExpectExit "$name"
     ExpectSameAsUnzip "$ZIPS/$name.zip" "$(WineFolder "out/$name")"

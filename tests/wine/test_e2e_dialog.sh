@@ -24,8 +24,7 @@ MakeImageFrom "$ZIP" dialog.exe
 CAPTION="$APP_CAPTION - dialog.exe"
 OUT="$(WineFolder out/typed)"
 Type() {
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" "$BIN_DIR/e2e_type.exe" "$@" </dev/null ||
-        Fail "e2e_type $* failed"
+    WineRun "$BIN_DIR/e2e_type.exe" "$@" || Fail "e2e_type $* failed"
 }
 Question() {
     echo "File C:\\out\\typed\\$1 already exists.  Overwrite file?"

@@ -64,22 +64,15 @@ CAPTION="$APP_CAPTION - small.exe"
 RunImage small small.exe
 Drive press "$CAPTION" 1 || Fail "could not press Unzip"
 ExpectBox "$APP_CAPTION" "$QUESTION_SMALL" "&Yes|&No|Cancel"
-# Ticks come while the box is up, but none may act.
-sleep 1.5
+# Ticks come while the box is up, but none may act: two of the meter's timer (69) taken by the
+# dialog's thread, the first of them handled in full.
+Drive ticks "$CAPTION" 69 2 || Fail "the meter's timer did not tick while the question was up"
 [ "$(MeterState "$CAPTION")" = hidden ] || Fail "the meter came while the question was up"
 SaveScreenshot small-held-back
 Drive press "$APP_CAPTION" 6 || Fail "could not answer Yes"
-# The first tick after the box has gone shows the meter: at most one period, however slow the
-# machine; a key pressed before it would put up the abort question, behind which ticks wait.
-shown=0
-for _ in $(seq 40); do
-    if [ "$(MeterState "$CAPTION")" = visible ]; then
-        shown=1
-        break
-    fi
-    sleep 0.25
-done
-[ "$shown" -eq 1 ] || Fail "the timer did not show the meter"
+# The first tick after the box has gone shows the meter; a key pressed before it would put up the
+# abort question, behind which ticks wait.
+Drive state "$CAPTION" 201 visible || Fail "the timer did not show the meter"
 SaveScreenshot small-by-timer
 Drive key "$CAPTION" space || Fail "could not press a key on the dialog"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
@@ -91,7 +84,7 @@ Drive key "$CAPTION" alt+f4 || Fail "the run did not go on after No"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
 Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
 # The rest of the 300 MB is written first.
-Drive wait "$APP_CAPTION" $((PROGRAM_RUN_SECONDS * 1000)) >/dev/null || Fail "the run did not end"
+Drive wait "$APP_CAPTION" >/dev/null || Fail "the run did not end"
 ExpectBox "$APP_CAPTION" "2 file(s) unzipped successfully" OK
 Drive press "$APP_CAPTION" 1 || Fail "could not close the count box"
 cmp "$(WineFolder out/small)/zeros.bin" <(head -c 300000000 /dev/zero) ||

@@ -20,8 +20,7 @@ CAPTION="$APP_CAPTION - locked.exe"
 PASSWORD_CAPTION="$APP_CAPTION - Password"
 OUT="$(WineFolder out/locked)"
 Type() {
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" "$BIN_DIR/e2e_type.exe" "$@" </dev/null ||
-        Fail "e2e_type $* failed"
+    WineRun "$BIN_DIR/e2e_type.exe" "$@" || Fail "e2e_type $* failed"
 }
 
 echo "== Escape in the password dialog: no run, the main dialog waits with Unzip enabled"
@@ -41,8 +40,9 @@ Drive wait "$CAPTION" >/dev/null || Fail "the main dialog is not enabled again"
 echo "== OK with an empty field keeps the dialog; the right password, confirmed with Enter"
 Drive press "$CAPTION" 1 || Fail "Unzip is not enabled after the cancelled prompt"
 Drive press "$PASSWORD_CAPTION" 1 || Fail "no password dialog the second time"
-sleep 1
-Drive wait "$PASSWORD_CAPTION" 0 >/dev/null || Fail "OK with an empty field closed the dialog"
+# Once the dialog's thread has taken everything posted before, OK has been handled.
+Drive sync "$PASSWORD_CAPTION" && Drive wait "$PASSWORD_CAPTION" 0 >/dev/null ||
+    Fail "OK with an empty field closed the dialog"
 Type "$PASSWORD_CAPTION" 402 secret
 Drive key "$PASSWORD_CAPTION" enter || Fail "could not press Enter"
 ExpectBox "$APP_CAPTION" "6 file(s) unzipped successfully" OK

@@ -40,8 +40,9 @@ WineStart set 'A:\set.EXE' -auto 'C:\out\set'
 asked=0
 shot=0
 retried=0
-while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
-    Drive texts "$APP_CAPTION" 3000 >"$TEST_DIR/box.txt" 2>/dev/null || continue
+# Each answer waits until its box has closed, so every box is read once.
+while WaitForWindowOrEnd set "$APP_CAPTION"; do
+    Drive texts "$APP_CAPTION" >"$TEST_DIR/box.txt" || Fail "the box went before it was read"
     text="$(awk -F'\t' '$1 == "Static" && $5 != "" && $5 != "(icon)" { print $5 }' \
         "$TEST_DIR/box.txt" | head -n 1)"
     case "$text" in
@@ -51,14 +52,14 @@ while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
         echo "asked for disk $n"
         asked=$((asked + 1))
         Insert "$n"
-        Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+        Drive answer "$APP_CAPTION" 1 || Fail "could not press OK"
         ;;
     *"Insert disk number "*)
         n="${text##*Insert disk number }"
         n="${n%.}"
         if [ "$retried" = "$n" ]; then
             echo "the label prompt for disk $n again: the disk is taken as it is"
-            Drive press "$APP_CAPTION" 5 || Fail "could not press Ignore"
+            Drive answer "$APP_CAPTION" 5 || Fail "could not press Ignore"
         else
             echo "the label prompt for disk $n: inserted, Retry"
             asked=$((asked + 1))
@@ -68,17 +69,14 @@ while kill -0 "${WINE_PIDS[set]}" 2>/dev/null; do
             fi
             retried="$n"
             Insert "$n"
-            Drive press "$APP_CAPTION" 4 || Fail "could not press Retry"
+            Drive answer "$APP_CAPTION" 4 || Fail "could not press Retry"
         fi
-        ;;
-    "")
         ;;
     *)
         sed 's/^/    /' "$TEST_DIR/box.txt"
         Fail "an unexpected box: $text"
         ;;
     esac
-    sleep 0.2
 done
 ExpectExit set
 [ "$asked" -ge $((COUNT - 1)) ] || Fail "asked only $asked times for a disk; the set has $COUNT"

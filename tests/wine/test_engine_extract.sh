@@ -91,35 +91,27 @@ Insert() {
 Insert 1
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\n' \
     >"$TEST_DIR/drives.reg"
-timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" reg import "Z:${TEST_DIR//\//\\}\\drives.reg" </dev/null \
-    >/dev/null 2>&1 || Fail "could not make A: a floppy drive"
+WineRun reg import "Z:${TEST_DIR//\//\\}\\drives.reg" >/dev/null 2>&1 ||
+    Fail "could not make A: a floppy drive"
 
-# Waits for the label prompt and answers the disk number that it asks for; fails once the
-# program has ended.
-WaitForDiskPrompt() {
-    local wanted
-    while kill -0 "${WINE_PIDS[spanned]}" 2>/dev/null; do
-        if Drive texts "$APP_CAPTION" 1000 >"$TEST_DIR/box.txt" 2>/dev/null; then
-            wanted="$(grep -o 'Insert disk number [0-9]*' "$TEST_DIR/box.txt" | grep -o '[0-9]*$')"
-            if [ -n "$wanted" ]; then
-                echo "$wanted"
-                return 0
-            fi
-            sed 's/^/    /' "$TEST_DIR/box.txt" >&2
-            Fail "a box other than the disk prompt"
-        fi
-    done
-    return 1
-}
-
+# Each label prompt until the program ends: the disk it asks for goes in, and Ignore takes it. Each
+# answer waits until its box has closed, so every prompt is read once.
 WineStart spanned 'A:\SETUP.EXE' 'C:\out\spanned'
 asked=()
-while wanted="$(WaitForDiskPrompt)"; do
-    # The same prompt may still be on the screen for a moment after Ignore: a repeated number
+while WaitForWindowOrEnd spanned "$APP_CAPTION"; do
+    Drive texts "$APP_CAPTION" >"$TEST_DIR/box.txt" || Fail "the prompt went before it was read"
+    wanted="$(grep -o 'Insert disk number [0-9]*' "$TEST_DIR/box.txt" | grep -o '[0-9]*$')" ||
+        wanted=""
+    if [ -z "$wanted" ]; then
+        sed 's/^/    /' "$TEST_DIR/box.txt"
+        Fail "a box other than the disk prompt"
+    fi
+    echo "asked for disk $wanted"
+    # The same disk may be asked for again in a row (disk 1 is, by start-up and by the run): it
     # counts once.
     [ "${#asked[@]}" -gt 0 ] && [ "${asked[-1]}" = "$wanted" ] || asked+=("$wanted")
     Insert "$wanted"
-    Drive press "$APP_CAPTION" 5 || Fail "could not press Ignore"
+    Drive answer "$APP_CAPTION" 5 || Fail "could not press Ignore"
 done
 WineWait spanned
 echo "disks asked for: ${asked[*]}"

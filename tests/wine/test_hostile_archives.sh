@@ -142,28 +142,28 @@ Insert 1
 # prompt, inserted and taken with Retry, then Ignore.
 WineStart span 'A:\span.EXE' -auto 'C:\out\span'
 retried=0
-while kill -0 "${WINE_PIDS[span]}" 2>/dev/null; do
-    Drive texts "$APP_CAPTION" 3000 >"$TEST_DIR/box.txt" 2>/dev/null || continue
+# Each answer waits until its box has closed, so every box is read once.
+while WaitForWindowOrEnd span "$APP_CAPTION"; do
+    Drive texts "$APP_CAPTION" >"$TEST_DIR/box.txt" || Fail "the box went before it was read"
     text="$(awk -F'\t' '$1 == "Static" && $5 != "" && $5 != "(icon)" { print $5 }' \
         "$TEST_DIR/box.txt" | head -n 1)"
     case "$text" in
     "Please insert disk "*" in drive A:.")
         n="${text#Please insert disk }"
         Insert "${n%% *}"
-        Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+        Drive answer "$APP_CAPTION" 1 || Fail "could not press OK"
         ;;
     *"Insert disk number "*)
         n="${text##*Insert disk number }"
         n="${n%.}"
         if [ "$retried" = "$n" ]; then
-            Drive press "$APP_CAPTION" 5 || Fail "could not press Ignore"
+            Drive answer "$APP_CAPTION" 5 || Fail "could not press Ignore"
         else
             retried="$n"
             Insert "$n"
-            Drive press "$APP_CAPTION" 4 || Fail "could not press Retry"
+            Drive answer "$APP_CAPTION" 4 || Fail "could not press Retry"
         fi
         ;;
-    "") ;;
     *) Fail "an unexpected box: $text" ;;
     esac
 done

@@ -64,18 +64,14 @@ MISSING="$(Drive press "$DIALOG" 113 && Drive texts "$APP_CAPTION")" || Fail "no
 echo "$MISSING" | sed 's/^/    /'
 echo "$MISSING" | grep -q "Kolbex not found on your system" || Fail "not the missing-archiver box"
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
-Drive wait "$DIALOG" 5000 || Fail "the dialog ended after the box"
+WaitForWindowOrEnd dialog "$DIALOG" || Fail "the dialog ended after the box"
 
 echo "== Run archiver with a registered archiver: started on the program's file, the dialog ends"
 SetRegistry 'HKCR\kolbex\shell\open\command' /ve /d 'C:\test\record_command.exe "%1" /extra'
 Drive press "$DIALOG" 113 || Fail "could not press Run Kolbex"
 ExpectExit dialog
 RECORD="$WINEPREFIX/drive_c/archiver_command.txt"
-for _ in $(seq 100); do
-    [ -s "$RECORD" ] && break
-    sleep 0.1
-done
-[ -s "$RECORD" ] || Fail "the archiver was not started"
+WaitUntil "command line from the archiver" test -s "$RECORD"
 echo "archiver command line: $(cat "$RECORD")"
 [ "$(cat "$RECORD")" = 'C:\test\record_command.exe "C:\test\setup.exe"' ] ||
     Fail "the archiver got the wrong command line"

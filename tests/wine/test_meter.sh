@@ -12,16 +12,7 @@ WineBeginSession "$1" wine_meter
 CAPTION="Meter Demo"
 WineStart meter "$BIN_DIR/meter_demo.exe" 'C:\data\report.txt'
 Drive wait "$CAPTION" >/dev/null || Fail "the demo window did not appear"
-for _ in $(seq 100); do
-    grep -q '^ready' "$TEST_DIR/meter.out" && break
-    sleep 0.1
-done
-grep -q '^ready' "$TEST_DIR/meter.out" || Fail "the demo did not report its meters"
-# Let the display catch up with the last paint before the picture is taken.
-sleep 1
-SHOT="$TEST_DIR/meter.png"
-timeout -k 5 30 import -window root -display "$DISPLAY" "$SHOT" || Fail "no screenshot"
-echo "screenshot: $SHOT"
+WaitUntil "report of the meters" grep -q '^ready' "$TEST_DIR/meter.out"
 sed 's/^/    /' "$TEST_DIR/meter.out"
 
 [ "$(grep '^created' "$TEST_DIR/meter.out")" = "created 100 50" ] ||
@@ -29,11 +20,25 @@ sed 's/^/    /' "$TEST_DIR/meter.out"
 read -r _ FILLED REMAINING < <(grep '^colors' "$TEST_DIR/meter.out")
 [ "$FILLED" != "$REMAINING" ] || Fail "the two colours of the scheme are the same"
 
+SHOT="$TEST_DIR/meter.png"
 Pixel() {
     local value
     value="$(convert "$SHOT" -format "%[hex:p{$1,$2}]" info:)"
     echo "${value:0:6}"
 }
+
+# The demo has painted before it reports; Wine hands the window's pixels to the display a moment
+# later. The picture is taken again until every meter's first pixel shows one of its two colours.
+MetersOnScreen() {
+    Screenshot "$SHOT" || return 1
+    local x y pixel
+    while read -r _ x y _; do
+        pixel="$(Pixel "$x" "$y")"
+        [ "$pixel" = "$FILLED" ] || [ "$pixel" = "$REMAINING" ] || return 1
+    done < <(grep '^meter' "$TEST_DIR/meter.out")
+}
+WaitUntil "meters on the screen" MetersOnScreen
+echo "screenshot: $SHOT"
 
 ExpectPixel() {
     local x="$1" y="$2" want="$3" what="$4" got

@@ -12,16 +12,16 @@ DRIVE="$TEST_DIR/drive_t"
 mkdir -p "$DRIVE/out"
 ln -sfn "$DRIVE" "$WINEPREFIX/dosdevices/t:"
 MARKER="$TEST_DIR/marker"
-touch "$MARKER"
-sleep 1 # file times have whole seconds on some file systems
+# A second before now: file times have whole seconds on some file systems, and every file the run
+# makes must be newer than the marker.
+touch -d "@$((EPOCHSECONDS - 1))" "$MARKER"
 
 WineStart paths "$BIN_DIR/disks_paths_probe.exe" paths 'T:\out'
 # No name may end its run with an error box; should one come, it is answered and counted.
 BOXES=0
-while kill -0 "${WINE_PIDS[paths]}" 2>/dev/null; do
-    if Drive press "$APP_CAPTION" 1 500 >/dev/null 2>&1; then
-        BOXES=$((BOXES + 1))
-    fi
+while WaitForWindowOrEnd paths "$APP_CAPTION"; do
+    Drive answer "$APP_CAPTION" 1 || Fail "could not answer the error box"
+    BOXES=$((BOXES + 1))
 done
 WineWait paths
 [ "$WAIT_STATUS" -eq 0 ] || Fail "the probe exited with $WAIT_STATUS"

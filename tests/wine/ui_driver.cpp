@@ -2,24 +2,40 @@
 // under test, that finds a window by its caption, reads its controls and presses its buttons or
 // keys, as a user would. It runs in its own process, so everything goes through messages.
 //
-//   ui_driver wait  <caption> [timeout-ms]
-//   ui_driver texts <caption> [timeout-ms]
+//   ui_driver wait   <caption>
+//   ui_driver texts  <caption>
 //       one line per control: class, id, visible|hidden, enabled|disabled, text (tab-separated;
 //       line feeds, carriage returns and tabs in the text written as \n, \r and \t); an icon
 //       control's text is "(icon)" when it shows an icon and empty when it shows none
-//   ui_driver press <caption> <control-id> [timeout-ms]
-//   ui_driver key   <caption> esc|enter|tab|space|alt+f4|<virtual-key-number> [timeout-ms]
-//   ui_driver peek  <caption> [timeout-ms]
+//   ui_driver peek   <caption>
 //       as texts, but the window may be disabled: reads a window that waits behind its own box
+//   ui_driver shows  <caption> <text>
+//       waits until the window has a visible control with that text (written as texts writes
+//       it), then lists the controls as texts does; on failure lists what was seen last
+//   ui_driver press  <caption> <control-id>
+//       waits until a user could press the control (visible and enabled), then presses it
+//   ui_driver answer <caption> <control-id>
+//       presses a button of a box, then waits until that box has closed
+//   ui_driver key    <caption> esc|enter|tab|space|alt+f4|<virtual-key-number>
+//   ui_driver state  <caption> <control-id> visible|hidden
+//       waits until the control of the window (which may be disabled) is so
+//   ui_driver gone   <caption>
+//       waits until no visible window has that caption
+//   ui_driver sync   <caption>
+//       waits until the window's thread has taken everything posted to it so far: a press or a
+//       key sent before has then been handled (or has put up a box of its own)
+//   ui_driver ticks  <caption> <timer-id> <count>
+//       waits until the window's thread has taken that many ticks of the window's timer
 //
-// Every verb first waits, up to the timeout (default 20000 ms), for a visible and enabled
-// top-level window with exactly that caption; when several match, the topmost is taken. Waiting
-// for an enabled one matters: while a message box is open its owner has the same caption but is
-// disabled, and a user can only act on the box.
+// Every verb first waits for a visible and enabled top-level window with exactly that caption
+// (peek, state, gone, sync and ticks also take a disabled one); when several match, the topmost
+// is taken. Every wait ends at the deadline that the harness hands over in KOLBEX_DEADLINE_MS
+// (see ui_wait.h), or after 20 s when run by hand; a last argument [timeout-ms] sets it instead.
 //
-// Exit codes: 0 done; 1 no such window before the timeout; 2 bad command line; 3 the control is
-// missing, hidden or disabled (a user could not press it).
-#include "platform/win32.h"
+// Exit codes: 0 done; 1 no such window, or what was waited for did not come before the deadline;
+// 2 bad command line; 3 the control is missing, hidden or disabled (a user could not press it);
+// 4 the window closed while the driver waited on it.
+#include "tests/wine/ui_wait.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -35,60 +51,67 @@ enum : int {
     DRIVER_NO_WINDOW = 1,
     DRIVER_USAGE = 2,
     DRIVER_NO_CONTROL = 3,
+    DRIVER_WINDOW_CLOSED = 4,
 };
 
-enum : DWORD {
-    DEFAULT_TIMEOUT_MS = 20000,
-    POLL_INTERVAL_MS = 50,
-    TEXT_REPLY_TIMEOUT_MS = 5000,
-};
-
+const DWORD MANUAL_TIMEOUT_MS = 20000;
 const int TEXT_CAPACITY = 4096;
+const size_t LISTING_CAPACITY = 64 * 1024;
 
-struct WindowSearch {
+// The parsed command line: the verb's own arguments follow the caption.
+struct Command {
+    const char* verb;
     const char* caption;
-    HWND found;
-    bool evenDisabled;
+    char** arguments;
+    ULONGLONG deadline;
 };
 
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
-    if (!IsWindowVisible(window) || (!search->evenDisabled && !IsWindowEnabled(window))) {
-        return TRUE;
+// A window's controls as "texts" lists them; `wanted` is a text looked for among the visible ones.
+struct Listing {
+    char text[LISTING_CAPACITY];
+    size_t used;
+    const char* wanted;
+    bool found;
+    ULONGLONG deadline;
+};
+
+void Append(Listing* listing, const char* text) {
+    size_t length = std::strlen(text);
+    if (listing->used + length >= LISTING_CAPACITY) {
+        length = LISTING_CAPACITY - 1 - listing->used;
     }
-    char caption[TEXT_CAPACITY];
-    GetWindowTextA(window, caption, TEXT_CAPACITY);
-    if (std::strcmp(caption, search->caption) != 0) {
-        return TRUE;
-    }
-    search->found = window; // EnumWindows goes from the top of the Z order down
-    return FALSE;
+    std::memcpy(listing->text + listing->used, text, length);
+    listing->used += length;
+    listing->text[listing->used] = '\0';
 }
 
-HWND WaitForWindow(const char* caption, DWORD timeoutMs, bool evenDisabled) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        WindowSearch search = {caption, nullptr, evenDisabled};
-        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) {
-            return search.found;
+void Escape(const char* text, char* escaped, size_t capacity) {
+    size_t used = 0;
+    for (const char* c = text; *c != '\0' && used + 2 < capacity; ++c) {
+        char letter = *c == '\n' ? 'n' : *c == '\r' ? 'r' : *c == '\t' ? 't' : '\0';
+        if (letter != '\0') {
+            escaped[used++] = '\\';
+            escaped[used++] = letter;
+        } else {
+            escaped[used++] = *c;
         }
-        if (GetTickCount() - start >= timeoutMs) {
-            std::fprintf(stderr, "ui_driver: no visible, enabled window \"%s\" after %lu ms\n",
-                         caption, static_cast<unsigned long>(timeoutMs));
-            return nullptr;
-        }
-        Sleep(POLL_INTERVAL_MS);
     }
+    escaped[used] = '\0';
+}
+
+// A reply is waited for until the deadline; a busy program is no reason to give up earlier.
+DWORD ReplyTimeout(ULONGLONG deadline) {
+    DWORD left = TimeLeft(deadline);
+    return left == 0 ? 1 : left;
 }
 
 // The window of another process answers WM_GETTEXT through the system's marshalling; that also
 // reads edit fields, whose text is not their window caption.
-void ReadControlText(HWND control, char* text) {
+void ReadControlText(HWND control, char* text, ULONGLONG deadline) {
     text[0] = '\0';
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(control, WM_GETTEXT, TEXT_CAPACITY, reinterpret_cast<LPARAM>(text),
-                             SMTO_ABORTIFHUNG, TEXT_REPLY_TIMEOUT_MS, &length)) {
+                             SMTO_ABORTIFHUNG, ReplyTimeout(deadline), &length)) {
         GetWindowTextA(control, text, TEXT_CAPACITY);
     }
     text[TEXT_CAPACITY - 1] = '\0';
@@ -100,68 +123,65 @@ bool IsIconControl(HWND control, const char* className) {
     return lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON;
 }
 
-void ReadIconState(HWND control, char* text) {
+void ReadIconState(HWND control, char* text, ULONGLONG deadline) {
     text[0] = '\0';
     DWORD_PTR icon = 0;
-    if (SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, TEXT_REPLY_TIMEOUT_MS,
+    if (SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, ReplyTimeout(deadline),
                             &icon) &&
         icon != 0) {
         lstrcpyA(text, "(icon)");
     }
 }
 
-void PrintEscaped(const char* text) {
-    for (const char* c = text; *c != '\0'; ++c) {
-        switch (*c) {
-        case '\n':
-            std::fputs("\\n", stdout);
-            break;
-        case '\r':
-            std::fputs("\\r", stdout);
-            break;
-        case '\t':
-            std::fputs("\\t", stdout);
-            break;
-        default:
-            std::fputc(*c, stdout);
-        }
-    }
-}
-
-BOOL CALLBACK PrintControl(HWND control, LPARAM) {
+BOOL CALLBACK ListControl(HWND control, LPARAM context) {
+    Listing* listing = reinterpret_cast<Listing*>(context);
     char className[256];
     if (GetClassNameA(control, className, sizeof(className)) == 0) {
         className[0] = '\0';
     }
     char text[TEXT_CAPACITY];
     if (IsIconControl(control, className)) {
-        ReadIconState(control, text);
+        ReadIconState(control, text, listing->deadline);
     } else {
-        ReadControlText(control, text);
+        ReadControlText(control, text, listing->deadline);
     }
-    std::printf("%s\t%u\t%s\t%s\t", className,
-                static_cast<unsigned>(GetDlgCtrlID(control)) & 0xFFFFu,
-                IsWindowVisible(control) ? "visible" : "hidden",
-                IsWindowEnabled(control) ? "enabled" : "disabled");
-    PrintEscaped(text);
-    std::fputc('\n', stdout);
+    char escaped[2 * TEXT_CAPACITY];
+    Escape(text, escaped, sizeof escaped);
+    bool visible = IsWindowVisible(control) != FALSE;
+    if (visible && listing->wanted != nullptr && std::strcmp(escaped, listing->wanted) == 0) {
+        listing->found = true;
+    }
+    char fields[512];
+    std::snprintf(fields, sizeof fields, "%s\t%u\t%s\t%s\t", className,
+                  static_cast<unsigned>(GetDlgCtrlID(control)) & 0xFFFFu,
+                  visible ? "visible" : "hidden",
+                  IsWindowEnabled(control) ? "enabled" : "disabled");
+    Append(listing, fields);
+    Append(listing, escaped);
+    Append(listing, "\n");
     return TRUE;
 }
 
-int PrintTexts(HWND window) {
-    EnumChildWindows(window, PrintControl, 0);
-    return DRIVER_OK;
+void ListControls(HWND window, Listing* listing, const char* wanted, ULONGLONG deadline) {
+    listing->text[0] = '\0';
+    listing->used = 0;
+    listing->wanted = wanted;
+    listing->found = false;
+    listing->deadline = deadline;
+    EnumChildWindows(window, ListControl, reinterpret_cast<LPARAM>(listing));
 }
 
-int PressButton(HWND window, int id) {
-    HWND control = GetDlgItem(window, id);
-    if (control == nullptr || !IsWindowVisible(control) || !IsWindowEnabled(control)) {
-        std::fprintf(stderr, "ui_driver: control %d is missing, hidden or disabled\n", id);
-        return DRIVER_NO_CONTROL;
-    }
-    // What a click on the button ends in; the window's own loop then handles it as from a user.
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-    return DRIVER_OK;
+Listing listing; // too large for the stack
+
+int ReportNoWindow(const Command& command) {
+    std::fprintf(stderr, "ui_driver: no visible window \"%s\" by the deadline\n", command.caption);
+    return DRIVER_NO_WINDOW;
+}
+
+bool ParseNumber(const char* text, long low, long high, long* value) {
+    char* end = nullptr;
+    *value = std::strtol(text, &end, 0);
+    return end != text && *end == '\0' && *value >= low && *value <= high;
 }
 
 // A key held with Alt comes as a system key, which the window's default handling turns into its
@@ -184,18 +204,134 @@ int ParseKey(const char* name) {
     if (std::strcmp(name, "alt+f4") == 0) {
         return KEY_WITH_ALT | VK_F4;
     }
-    char* end = nullptr;
-    long value = std::strtol(name, &end, 0);
-    if (end == name || *end != '\0' || value <= 0 || value > 0xFE) {
-        return 0;
+    long value = 0;
+    return ParseNumber(name, 1, 0xFE, &value) ? static_cast<int>(value) : 0;
+}
+
+HWND WindowFor(const Command& command, bool evenDisabled) {
+    return WaitForTopWindow(command.caption, command.deadline, evenDisabled);
+}
+
+int Wait(const Command& command) {
+    return WindowFor(command, false) != nullptr ? DRIVER_OK : ReportNoWindow(command);
+}
+
+int ListWindow(const Command& command, bool evenDisabled) {
+    HWND window = WindowFor(command, evenDisabled);
+    if (window == nullptr) {
+        return ReportNoWindow(command);
     }
-    return static_cast<int>(value);
+    ListControls(window, &listing, nullptr, command.deadline);
+    std::fputs(listing.text, stdout);
+    return DRIVER_OK;
+}
+
+int Texts(const Command& command) {
+    return ListWindow(command, false);
+}
+
+int Peek(const Command& command) {
+    return ListWindow(command, true);
+}
+
+// Looks again until the topmost window with the caption shows the text: a box that is still
+// closing and the next one with the same caption are told apart by what they say.
+int Shows(const Command& command) {
+    const char* wanted = command.arguments[0];
+    bool seen = false;
+    for (;;) {
+        HWND window = FindTopWindow(command.caption, false);
+        if (window != nullptr) {
+            ListControls(window, &listing, wanted, command.deadline);
+            seen = true;
+            if (listing.found) {
+                std::fputs(listing.text, stdout);
+                return DRIVER_OK;
+            }
+        }
+        if (TimeLeft(command.deadline) == 0) {
+            break;
+        }
+        PauseBeforeNextLook(command.deadline);
+    }
+    if (!seen) {
+        return ReportNoWindow(command);
+    }
+    std::fputs(listing.text, stdout);
+    std::fprintf(stderr, "ui_driver: \"%s\" never showed \"%s\"; listed above as last seen\n",
+                 command.caption, wanted);
+    return DRIVER_NO_WINDOW;
+}
+
+// A control that is still being enabled (a command enables its button again after its box) is
+// waited for as a user would wait for it.
+HWND WaitForUsableControl(HWND window, int id, ULONGLONG deadline) {
+    for (;;) {
+        HWND control = GetDlgItem(window, id);
+        if (control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control)) {
+            return control;
+        }
+        if (!IsWindow(window) || TimeLeft(deadline) == 0) {
+            return nullptr;
+        }
+        PauseBeforeNextLook(deadline);
+    }
+}
+
+int PressIn(HWND window, const Command& command) {
+    long id = 0;
+    if (!ParseNumber(command.arguments[0], 0, 0xFFFF, &id)) {
+        return DRIVER_USAGE;
+    }
+    HWND control = WaitForUsableControl(window, static_cast<int>(id), command.deadline);
+    if (control == nullptr) {
+        std::fprintf(stderr, "ui_driver: control %ld is missing, hidden or disabled\n", id);
+        return DRIVER_NO_CONTROL;
+    }
+    // What a click on the button ends in; the window's own loop then handles it as from a user.
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return DRIVER_OK;
+}
+
+int Press(const Command& command) {
+    HWND window = WindowFor(command, false);
+    return window != nullptr ? PressIn(window, command) : ReportNoWindow(command);
+}
+
+// The very window that was pressed must go: a box that comes next with the same caption and
+// text is another window.
+int Answer(const Command& command) {
+    HWND window = WindowFor(command, false);
+    if (window == nullptr) {
+        return ReportNoWindow(command);
+    }
+    int result = PressIn(window, command);
+    if (result != DRIVER_OK) {
+        return result;
+    }
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (TimeLeft(command.deadline) == 0) {
+            std::fprintf(stderr, "ui_driver: \"%s\" did not close by the deadline\n",
+                         command.caption);
+            return DRIVER_NO_WINDOW;
+        }
+        PauseBeforeNextLook(command.deadline);
+    }
+    return DRIVER_OK;
 }
 
 // The key goes where the keyboard would send it: the control that has the focus in the window's
 // thread, so that the window's own dialog handling (Esc as Cancel, Enter as the default button)
 // takes place as for a real key.
-int SendKey(HWND window, int key) {
+int Key(const Command& command) {
+    int key = ParseKey(command.arguments[0]);
+    if (key == 0) {
+        return DRIVER_USAGE;
+    }
+    HWND window = WindowFor(command, false);
+    if (window == nullptr) {
+        return ReportNoWindow(command);
+    }
     GUITHREADINFO info;
     std::memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
@@ -215,26 +351,148 @@ int SendKey(HWND window, int key) {
     return DRIVER_OK;
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: ui_driver wait|texts|peek <caption> [timeout-ms]\n"
-                 "       ui_driver press <caption> <control-id> [timeout-ms]\n"
-                 "       ui_driver key <caption> esc|enter|tab|space|alt+f4|<vk> [timeout-ms]\n");
-    return DRIVER_USAGE;
+int State(const Command& command) {
+    long id = 0;
+    const char* wanted = command.arguments[1];
+    bool wantVisible = std::strcmp(wanted, "visible") == 0;
+    if (!ParseNumber(command.arguments[0], 0, 0xFFFF, &id) ||
+        (!wantVisible && std::strcmp(wanted, "hidden") != 0)) {
+        return DRIVER_USAGE;
+    }
+    for (;;) {
+        HWND window = FindTopWindow(command.caption, true);
+        HWND control = window != nullptr ? GetDlgItem(window, static_cast<int>(id)) : nullptr;
+        if (control != nullptr && (IsWindowVisible(control) != FALSE) == wantVisible) {
+            return DRIVER_OK;
+        }
+        if (TimeLeft(command.deadline) == 0) {
+            std::fprintf(stderr, "ui_driver: control %ld of \"%s\" is not %s by the deadline\n", id,
+                         command.caption, wanted);
+            return DRIVER_NO_WINDOW;
+        }
+        PauseBeforeNextLook(command.deadline);
+    }
 }
 
-bool ParseTimeout(int argc, char** argv, int index, DWORD* timeoutMs) {
-    *timeoutMs = DEFAULT_TIMEOUT_MS;
-    if (index >= argc) {
-        return true;
+int Gone(const Command& command) {
+    while (FindTopWindow(command.caption, true) != nullptr) {
+        if (TimeLeft(command.deadline) == 0) {
+            std::fprintf(stderr, "ui_driver: \"%s\" is still there at the deadline\n",
+                         command.caption);
+            return DRIVER_NO_WINDOW;
+        }
+        PauseBeforeNextLook(command.deadline);
     }
-    char* end = nullptr;
-    unsigned long value = std::strtoul(argv[index], &end, 10);
-    if (end == argv[index] || *end != '\0' || index + 1 != argc) {
+    return DRIVER_OK;
+}
+
+// The hook runs in the window's own thread, loaded from the driver's folder; it stays while the
+// driver runs.
+bool HookWindowThread(HWND window) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = std::strrchr(path, '\\');
+    if (length == 0 || length >= MAX_PATH || slash == nullptr ||
+        static_cast<size_t>(slash + 1 - path) + sizeof UI_HOOK_DLL > MAX_PATH) {
         return false;
     }
-    *timeoutMs = static_cast<DWORD>(value);
+    std::memcpy(slash + 1, UI_HOOK_DLL, sizeof UI_HOOK_DLL);
+    HMODULE module = LoadLibraryA(path);
+    FARPROC procedure = module != nullptr ? GetProcAddress(module, UI_HOOK_PROC) : nullptr;
+    if (procedure == nullptr ||
+        SetWindowsHookExA(WH_GETMESSAGE,
+                          reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(procedure)),
+                          module, GetWindowThreadProcessId(window, nullptr)) == nullptr) {
+        std::fprintf(stderr, "ui_driver: could not hook the thread of the window (%s)\n", path);
+        return false;
+    }
     return true;
+}
+
+// Waits for the hook's event, looking between slices whether the window is still there.
+int AwaitEvent(HANDLE event, HWND window, const Command& command) {
+    for (;;) {
+        DWORD left = TimeLeft(command.deadline);
+        DWORD slice = left < 100 ? left : 100;
+        if (WaitForSingleObject(event, slice) == WAIT_OBJECT_0) {
+            return DRIVER_OK;
+        }
+        if (!IsWindow(window)) {
+            std::fprintf(stderr, "ui_driver: \"%s\" closed while waited on\n", command.caption);
+            return DRIVER_WINDOW_CLOSED;
+        }
+        if (left == 0) {
+            std::fprintf(stderr, "ui_driver: \"%s\" did not get there by the deadline\n",
+                         command.caption);
+            return DRIVER_NO_WINDOW;
+        }
+    }
+}
+
+int Sync(const Command& command) {
+    HWND window = WindowFor(command, true);
+    if (window == nullptr) {
+        return ReportNoWindow(command);
+    }
+    DWORD cookie = GetCurrentProcessId();
+    char name[UI_EVENT_NAME_CAPACITY];
+    SyncEventName(name, cookie);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
+    UINT marker = RegisterWindowMessageA(UI_SYNC_MESSAGE);
+    if (event == nullptr || marker == 0 || !HookWindowThread(window) ||
+        !PostMessageA(window, marker, 0, static_cast<LPARAM>(cookie))) {
+        return DRIVER_NO_WINDOW;
+    }
+    return AwaitEvent(event, window, command);
+}
+
+int Ticks(const Command& command) {
+    long id = 0;
+    long count = 0;
+    if (!ParseNumber(command.arguments[0], 1, 0x7FFFFFFF, &id) ||
+        !ParseNumber(command.arguments[1], 1, 1000, &count)) {
+        return DRIVER_USAGE;
+    }
+    HWND window = WindowFor(command, true);
+    if (window == nullptr) {
+        return ReportNoWindow(command);
+    }
+    char name[UI_EVENT_NAME_CAPACITY];
+    TimerEventName(name, window, static_cast<UINT_PTR>(id));
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, name);
+    if (event == nullptr || !HookWindowThread(window)) {
+        return DRIVER_NO_WINDOW;
+    }
+    for (long tick = 0; tick < count; ++tick) {
+        int result = AwaitEvent(event, window, command);
+        if (result != DRIVER_OK) {
+            return result;
+        }
+    }
+    return DRIVER_OK;
+}
+
+struct Verb {
+    const char* name;
+    int arguments;
+    int (*run)(const Command&);
+};
+
+const Verb kVerbs[] = {
+    {"wait", 0, Wait},   {"texts", 0, Texts},   {"peek", 0, Peek},   {"shows", 1, Shows},
+    {"press", 1, Press}, {"answer", 1, Answer}, {"key", 1, Key},     {"state", 2, State},
+    {"gone", 0, Gone},   {"sync", 0, Sync},     {"ticks", 2, Ticks},
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: ui_driver wait|texts|peek|gone|sync <caption> [timeout-ms]\n"
+                 "       ui_driver shows <caption> <text> [timeout-ms]\n"
+                 "       ui_driver press|answer <caption> <control-id> [timeout-ms]\n"
+                 "       ui_driver key <caption> esc|enter|tab|space|alt+f4|<vk> [timeout-ms]\n"
+                 "       ui_driver state <caption> <control-id> visible|hidden [timeout-ms]\n"
+                 "       ui_driver ticks <caption> <timer-id> <count> [timeout-ms]\n");
+    return DRIVER_USAGE;
 }
 
 } // namespace
@@ -242,52 +500,32 @@ bool ParseTimeout(int argc, char** argv, int index, DWORD* timeoutMs) {
 int main(int argc, char** argv) {
     // Plain line feeds, so that the test scripts read the lines as written.
     _setmode(_fileno(stdout), _O_BINARY);
-    if (argc < 3) {
+    const Verb* verb = nullptr;
+    for (const Verb& candidate : kVerbs) {
+        if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0) {
+            verb = &candidate;
+        }
+    }
+    if (verb == nullptr) {
         return Usage();
     }
-    const char* verb = argv[1];
-    const char* caption = argv[2];
-    bool takesArgument = std::strcmp(verb, "press") == 0 || std::strcmp(verb, "key") == 0;
-    bool peek = std::strcmp(verb, "peek") == 0;
-    if (!takesArgument && !peek && std::strcmp(verb, "wait") != 0 &&
-        std::strcmp(verb, "texts") != 0) {
+    int fixed = 3 + verb->arguments;
+    if (argc != fixed && argc != fixed + 1) {
         return Usage();
     }
-    if (takesArgument && argc < 4) {
-        return Usage();
-    }
-    DWORD timeoutMs = 0;
-    if (!ParseTimeout(argc, argv, takesArgument ? 4 : 3, &timeoutMs)) {
-        return Usage();
-    }
-    int key = 0;
-    int id = 0;
-    if (std::strcmp(verb, "key") == 0) {
-        key = ParseKey(argv[3]);
-        if (key == 0) {
+    Command command = {argv[1], argv[2], argv + 3, 0};
+    if (argc == fixed + 1) {
+        long timeoutMs = 0;
+        if (!ParseNumber(argv[fixed], 0, 0x7FFFFFFF, &timeoutMs)) {
             return Usage();
         }
-    } else if (std::strcmp(verb, "press") == 0) {
-        char* end = nullptr;
-        long value = std::strtol(argv[3], &end, 0);
-        if (end == argv[3] || *end != '\0' || value < 0 || value > 0xFFFF) {
-            return Usage();
-        }
-        id = static_cast<int>(value);
-    }
-
-    HWND window = WaitForWindow(caption, timeoutMs, peek);
-    int result = DRIVER_NO_WINDOW;
-    if (window == nullptr) {
-        result = DRIVER_NO_WINDOW;
-    } else if (std::strcmp(verb, "wait") == 0) {
-        result = DRIVER_OK;
-    } else if (std::strcmp(verb, "texts") == 0 || peek) {
-        result = PrintTexts(window);
-    } else if (std::strcmp(verb, "press") == 0) {
-        result = PressButton(window, id);
+        command.deadline = DeadlineAfter(static_cast<DWORD>(timeoutMs));
     } else {
-        result = SendKey(window, key);
+        command.deadline = WaitDeadline(MANUAL_TIMEOUT_MS);
+    }
+    int result = verb->run(command);
+    if (result == DRIVER_USAGE) {
+        Usage();
     }
     std::fflush(stdout);
     return result;

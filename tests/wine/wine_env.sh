@@ -1,12 +1,26 @@
 # Shared by the Wine tests (sourced, not run). A test gets a session of its own: a private Wine
 # prefix copied from the build's template prefix, its own Xvfb display and its own wineserver, so
-# that tests run in parallel without ever seeing each other's windows. Every step has a time limit.
+# that tests run in parallel without ever seeing each other's windows.
+#
+# One time limit, WINE_LIMIT_SECONDS, bounds every wait of a test: for a window, a text, a
+# program's end or a file. A wait ends as soon as what it waits for has happened, so the limit
+# only decides how long a broken test takes to say so; it is generous, for a loaded machine. No
+# program under test is ended by a clock of its own: it lives until the test has waited for its
+# end or the session ends. When a wait fails, the screen is photographed at once, before anything
+# is ended, and the test fails.
 #
 #   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
 #                                             standard output goes to $TEST_DIR/<name>.out
-#   WineWait <name>                           waits for it; sets WAIT_STATUS to its exit code
-#   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR)
+#   WineWait <name>                           waits for its end; sets WAIT_STATUS to its exit code
+#   WaitForWindowOrEnd <name> <caption>       waits for a window with that caption (0) or for
+#                                             the end of program <name> (1), whichever comes first
+#   WineRun <exe> [args...]                   runs a Windows helper (reg, a test program) to its end
+#   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR); its waits end at
+#                                             the limit
+#   WaitForText <caption> <text> <listing>    waits until the window shows the text
+#   WaitUntil <what> <command> [args...]      waits until the command succeeds
+#   Screenshot <file>                         a picture of the session's display
 #   Fail <message>                            ends the test as failed (screenshot, clean-up)
 # The session ends by itself when the test script exits; a failed test leaves failure.png and
 # test.log in its folder.
@@ -20,8 +34,10 @@ export WINEARCH=win64
 
 APP_CAPTION="Kolbex Self-Extractor"
 
-WINE_STEP_SECONDS=40      # any one Windows program
-WINE_BOOT_SECONDS=300     # making the template prefix
+WINE_LIMIT_SECONDS=240
+# The name the limit had when each Windows program had one of its own; scripts outside the tests
+# still use it for their own runs.
+WINE_STEP_SECONDS="$WINE_LIMIT_SECONDS"
 
 FindWineTools() {
     if [ -n "${KOLBEX_WINE:-}" ]; then
@@ -52,7 +68,7 @@ MakeTemplatePrefix() {
     FindWineTools
     mkdir -p "$(dirname "$template")"
     exec 9>"$template.lock"
-    if ! flock -w "$WINE_BOOT_SECONDS" 9; then
+    if ! flock -w "$WINE_LIMIT_SECONDS" 9; then
         echo "timed out waiting for another boot of $template" >&2
         return 1
     fi
@@ -63,17 +79,16 @@ MakeTemplatePrefix() {
     rm -rf "$template"
     echo "making the Wine prefix $template"
     local status=0
-    WINEPREFIX="$template" timeout -k 10 "$WINE_BOOT_SECONDS" "$WINE" wineboot -i \
-        </dev/null >"$template.boot.log" 2>&1 || status=$?
+    WINEPREFIX="$template" WineRun wineboot -i >"$template.boot.log" 2>&1 || status=$?
     # A program that crashes ends at once with a backtrace on its standard error, instead of
     # waiting behind Wine's crash dialog until its time limit.
     if [ "$status" -eq 0 ]; then
-        WINEPREFIX="$template" timeout -k 10 "$WINE_STEP_SECONDS" "$WINE" reg add \
-            'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-            </dev/null >>"$template.boot.log" 2>&1 || status=$?
+        WINEPREFIX="$template" WineRun reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f >>"$template.boot.log" 2>&1 || status=$?
     fi
     # The template is only ever copied; its wineserver must be gone before anyone copies it.
-    WINEPREFIX="$template" timeout -k 5 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$template" timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null \
+        >/dev/null 2>&1 || true
     if [ "$status" -ne 0 ] || [ ! -f "$template/system.reg" ]; then
         cat "$template.boot.log" >&2 || true
         echo "wineboot failed ($status)" >&2
@@ -96,35 +111,39 @@ CopyPrefix() {
 }
 
 StartDisplay() {
-    local displayFile="$TEST_DIR/display"
-    : >"$displayFile"
+    local fifo="$TEST_DIR/display.fifo" number=""
+    mkfifo "$fifo"
     # Xvfb picks a free display number itself and writes it once it accepts clients, so parallel
-    # tests never race for a number.
+    # tests never race for a number; the read ends with that line, or at once if Xvfb dies.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$displayFile" </dev/null >"$TEST_DIR/xvfb.log" 2>&1 &
+        3>"$fifo" </dev/null >"$TEST_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    local waited=0
-    until [ -s "$displayFile" ] && grep -q '^[0-9]' "$displayFile"; do
-        if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$waited" -ge 100 ]; then
-            cat "$TEST_DIR/xvfb.log" || true
-            XVFB_PID=""
-            Fail "Xvfb did not start"
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    export DISPLAY=":$(head -n 1 "$displayFile")"
+    read -r -t "$WINE_LIMIT_SECONDS" number <"$fifo" || true
+    rm -f "$fifo"
+    if [[ ! "$number" =~ ^[0-9]+$ ]]; then
+        cat "$TEST_DIR/xvfb.log" || true
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+        Fail "Xvfb did not start"
+    fi
+    export DISPLAY=":$number"
     echo "display $DISPLAY"
 }
 
+Screenshot() {
+    [ -n "${XVFB_PID:-}" ] && [ -n "${DISPLAY:-}" ] &&
+        timeout -k 5 "$WINE_LIMIT_SECONDS" import -window root -display "$DISPLAY" "$1" \
+            </dev/null >/dev/null 2>&1
+}
+
+# The screen as it was when the test failed: taken once, before the session ends anything.
 TakeScreenshot() {
-    if [ -n "${XVFB_PID:-}" ] && [ -n "${DISPLAY:-}" ]; then
-        if timeout -k 5 30 import -window root -display "$DISPLAY" "$TEST_DIR/failure.png" \
-            >/dev/null 2>&1; then
-            echo "screenshot: $TEST_DIR/failure.png"
-        else
-            echo "no screenshot could be taken"
-        fi
+    [ -z "${FAILURE_SHOT:-}" ] || return 0
+    FAILURE_SHOT="$TEST_DIR/failure.png"
+    if Screenshot "$FAILURE_SHOT"; then
+        echo "screenshot: $FAILURE_SHOT"
+    else
+        echo "no screenshot could be taken"
     fi
 }
 
@@ -142,8 +161,8 @@ EndSession() {
         done
     fi
     if [ -n "${WINEPREFIX:-}" ] && [ -n "${WINESERVER:-}" ]; then
-        timeout -k 5 20 "$WINESERVER" -k </dev/null >/dev/null 2>&1
-        timeout -k 5 20 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+        timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -k </dev/null >/dev/null 2>&1
+        timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1
     fi
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -160,6 +179,7 @@ EndSession() {
 
 Fail() {
     echo "FAIL: $*"
+    TakeScreenshot
     exit 1
 }
 
@@ -182,20 +202,82 @@ WineBeginSession() {
     "$WINESERVER" -p5 </dev/null >"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
 }
 
+# Sets WAIT_DEADLINE_MS, the end of a wait that starts now, in milliseconds of Unix time: the form
+# in which the Windows helpers get it (KOLBEX_DEADLINE_MS, see ui_wait.h).
+SetWaitDeadline() {
+    local now="${EPOCHREALTIME//[.,]/}"
+    WAIT_DEADLINE_MS=$((now / 1000 + WINE_LIMIT_SECONDS * 1000))
+}
+
+# A helper that waits gives up by itself at the deadline and says why; the backstop, a little
+# later, only ends one that Wine itself holds up.
+WINE_BACKSTOP_SECONDS=$((WINE_LIMIT_SECONDS + 15))
+
+WineRun() {
+    SetWaitDeadline
+    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WINE_BACKSTOP_SECONDS" "$WINE" "$@" \
+        </dev/null
+}
+
+# Prints the number (from 0) of the first of the given processes to end, or fails after the limit.
+# A process is a pid of this shell's child, with ":<file>" for a program of WineStart, which has
+# ended once its status file exists: its pid may have gone to another process since. The kernel
+# tells of each end (pidfd); nothing is polled.
+FirstToEnd() {
+    python3 - "$$" "$WINE_LIMIT_SECONDS" "$@" <<'PY'
+import os, select, sys
+shell, limit, items = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
+def ended(file):
+    return file != "" and os.path.exists(file)
+poller, numbers = select.poll(), {}
+for number, item in enumerate(items):
+    pid, _, file = item.partition(":")
+    if ended(file):
+        print(number)
+        sys.exit(0)
+    try:
+        handle = os.pidfd_open(int(pid))
+    except ProcessLookupError:
+        print(number)
+        sys.exit(0)
+    if ended(file):
+        print(number)
+        sys.exit(0)
+    numbers[handle] = number
+    poller.register(handle, select.POLLIN)
+ready = poller.poll(limit * 1000)
+if not ready:
+    sys.exit(1)
+print(numbers[ready[0][0]])
+PY
+}
+
 declare -A WINE_PIDS=()
 
+# The program runs under a small wrapper that writes its exit code to <name>.status when it ends.
 WineStart() {
     local name="$1" exe="$2"
     shift 2
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" "$exe" "$@" \
-        </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" &
+    rm -f "$TEST_DIR/$name.status"
+    {
+        local status=0
+        "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" ||
+            status=$?
+        echo "$status" >"$TEST_DIR/$name.status.new"
+        mv "$TEST_DIR/$name.status.new" "$TEST_DIR/$name.status"
+    } </dev/null >/dev/null 2>&1 &
     WINE_PIDS[$name]=$!
+}
+
+ProgramEnd() {
+    echo "${WINE_PIDS[$1]}:$TEST_DIR/$1.status"
 }
 
 WineWait() {
     local name="$1"
-    WAIT_STATUS=0
-    wait "${WINE_PIDS[$name]}" || WAIT_STATUS=$?
+    FirstToEnd "$(ProgramEnd "$name")" >/dev/null ||
+        Fail "$name did not end within $WINE_LIMIT_SECONDS s"
+    WAIT_STATUS="$(cat "$TEST_DIR/$name.status" 2>/dev/null || echo 255)"
     unset "WINE_PIDS[$name]"
     echo "$name exited with $WAIT_STATUS; its output:"
     sed 's/^/    /' "$TEST_DIR/$name.out"
@@ -205,16 +287,56 @@ WineWait() {
     fi
 }
 
+WaitForWindowOrEnd() {
+    local name="$1" caption="$2" first="" status=0
+    SetWaitDeadline
+    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WINE_BACKSTOP_SECONDS" "$WINE" \
+        "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null 2>>"$TEST_DIR/driver.err" &
+    local look=$!
+    first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
+    case "$first" in
+    0)
+        wait "$look" || status=$?
+        [ "$status" -ne 0 ] || return 0
+        ;;
+    1)
+        kill "$look" 2>/dev/null || true
+        wait "$look" 2>/dev/null || true
+        return 1
+        ;;
+    esac
+    Fail "neither a window \"$caption\" nor the end of $name within $WINE_LIMIT_SECONDS s"
+}
+
 # Runs the UI driver; its output goes to standard output, its messages to the log.
 Drive() {
     local status=0
-    timeout -k 5 "$WINE_STEP_SECONDS" "$WINE" "$BIN_DIR/ui_driver.exe" "$@" </dev/null \
-        2>>"$TEST_DIR/driver.err" || status=$?
+    WineRun "$BIN_DIR/ui_driver.exe" "$@" 2>>"$TEST_DIR/driver.err" || status=$?
     if [ "$status" -ne 0 ]; then
         echo "ui_driver $* failed ($status):" >&2
         sed 's/^/    /' "$TEST_DIR/driver.err" >&2
     fi
     return "$status"
+}
+
+# Waits until the window with the caption shows the text; its controls go to the listing file.
+WaitForText() {
+    local caption="$1" text="$2" listing="$3"
+    if ! Drive shows "$caption" "$text" >"$listing"; then
+        echo "the last \"$caption\" seen:"
+        sed 's/^/    /' "$listing"
+        Fail "no \"$caption\" showing \"$text\""
+    fi
+}
+
+# For what only the host sees (a file, an output line): looks again every tenth of a second.
+WaitUntil() {
+    local what="$1" deadline=$((SECONDS + WINE_LIMIT_SECONDS))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || Fail "no $what within $WINE_LIMIT_SECONDS s"
+        sleep 0.1
+    done
 }
 
 # Helpers over the listing that "ui_driver texts" writes (class, id, visible, enabled, text).
