@@ -84,7 +84,7 @@ Type --click "$CAPTION" 102
 Drive press "$CAPTION" 1 || Fail "could not press Unzip"
 ExpectBox "$APP_CAPTION" "$(Question a.txt)" "&Yes|&No|Cancel"
 Drive press "$APP_CAPTION" 2 || Fail "could not answer Cancel"
-ExpectExit dialog
+ExpectExit dialog 1
 ExpectContent a.txt changed
 ExpectContent b.txt changed
 ExpectContent sub/c.txt changed
