@@ -1,16 +1,19 @@
-// The decoder's registers, its bit input, the 32 KB window and the way decoded bytes leave it,
-// and the decoding of a Huffman-coded block's data.
+// The decoder's registers and its bit input, and the careful loop that decodes a Huffman-coded
+// block's data a byte of input at a time, handing the block to a fast loop (inflate_fast.h) while
+// enough input waits.
+//
+// Input comes only through NextInputByte (and TakeInputBytes), which may unwind to the recovery
+// point instead of returning: a read failure, a disk the user refuses. So may FlushOutputBlock,
+// which FlushWindow calls: a write failure, the user's abort. The decoder keeps nothing for that
+// path but its tables, which the next stream releases (ReleaseHuffTables); the registers start
+// afresh.
 #pragma once
 
-#include "inflate/inflate_hooks.h"
 #include "inflate/huff_table.h"
+#include "inflate/inflate_hooks.h"
+#include "inflate/inflate_window.h"
 
 #include <cstdint>
-
-enum : uint32_t {
-    WINDOW_SIZE = 0x8000,
-    WINDOW_MASK = 0x7FFF,
-};
 
 // A valid stream meets at most two fetches that the input hook answers with 0 (look-ahead bits
 // that are never used). Once the input has answered 0 more often than this, the stream is cut or
@@ -62,12 +65,6 @@ inline void DropBits(uint32_t n) {
     InflateState.bitCount = static_cast<uint16_t>(InflateState.bitCount - n);
 }
 
-// Hands window positions 0 to count - 1 to the output, filling 2048-byte output blocks.
-void FlushWindow(uint16_t count);
-
 // Decodes a block's data up to its end-of-block code with the tables the block built.
 int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, int literalBits,
                  int distanceBits);
-
-// A fixed-Huffman block, after its three header bits.
-int InflateFixed();

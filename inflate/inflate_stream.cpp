@@ -83,3 +83,37 @@ int InflateStored() {
     InflateState.windowPos = static_cast<uint16_t>(windowPos);
     return INFLATE_OK;
 }
+
+int InflateFixed() {
+    uint16_t lengths[HUFF_MAX_SYMBOLS];
+    uint32_t s = 0;
+    for (; s < 144; ++s) {
+        lengths[s] = 8;
+    }
+    for (; s < 256; ++s) {
+        lengths[s] = 9;
+    }
+    for (; s < 280; ++s) {
+        lengths[s] = 7;
+    }
+    for (; s < 288; ++s) {
+        lengths[s] = 8;
+    }
+    HuffEntry* literalTable = nullptr;
+    int literalBits = 7;
+    BuildHuffTable(lengths, 288, 257, lengthBase, lengthExtra, &literalTable, &literalBits);
+
+    // 30 codes of the 32 five-bit patterns: always incomplete, and the two left over (distance
+    // codes 30 and 31) are invalid slots.
+    for (s = 0; s < 30; ++s) {
+        lengths[s] = 5;
+    }
+    HuffEntry* distanceTable = nullptr;
+    int distanceBits = 5;
+    BuildHuffTable(lengths, 30, 0, distanceBase, distanceExtra, &distanceTable, &distanceBits);
+
+    const int result = InflateCodes(literalTable, distanceTable, literalBits, distanceBits);
+    FreeHuffTable(literalTable);
+    FreeHuffTable(distanceTable);
+    return result == INFLATE_BAD_DATA ? INFLATE_BAD_DATA : INFLATE_OK;
+}

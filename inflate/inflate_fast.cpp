@@ -1,0 +1,1 @@
+#include "inflate/inflate_fast.h"
