@@ -50,15 +50,20 @@ const DecoderBuild kBuilds[] = {
     {"-O2 wide", InflateBench_o2_wide},
 };
 
+enum FileKind { FILE_TEXT, FILE_BINARY, FILE_PACKED };
+
+// A sample's data and stream are made when a benchmark first needs them, so that a run of a few
+// benchmarks makes only their samples.
 struct Sample {
     std::string name;
+    int level;
+    DataKind madeUp;             // the kind of made-up data, when files is empty
+    std::vector<FileKind> files; // the kinds of real files joined
     Bytes data;
     Bytes stream;
 };
 
 // --- Real data --------------------------------------------------------------------------------
-
-enum FileKind { FILE_TEXT, FILE_BINARY, FILE_PACKED };
 
 bool HasExtension(const fs::path& path, std::initializer_list<const char*> extensions) {
     const std::string ext = path.extension().string();
@@ -143,17 +148,36 @@ std::vector<Bytes> GatherFiles(FileKind kind, size_t wanted, size_t most) {
     return files;
 }
 
-// The files one after another, over and over if need be, up to the sample size; empty when the
-// machine has none.
-Bytes Join(const std::vector<const std::vector<Bytes>*>& kinds) {
+const std::vector<Bytes>& Files(FileKind kind) {
+    static std::map<FileKind, std::vector<Bytes>> gathered;
+    const auto found = gathered.find(kind);
+    if (found != gathered.end()) {
+        return found->second;
+    }
+    static const struct {
+        const char* name;
+        size_t wanted;
+        size_t most;
+    } kKinds[] = {{"text files", 400, 64 << 10},
+                  {"programs and libraries", 40, 512 << 10},
+                  {"compressed files", 400, 64 << 10}};
+    std::vector<Bytes>& files = gathered[kind];
+    files = GatherFiles(kind, kKinds[kind].wanted, kKinds[kind].most);
+    std::fprintf(stderr, "real data from this machine: %zu %s\n", files.size(), kKinds[kind].name);
+    return files;
+}
+
+// The files of the kinds in turn, one of each kind after another, up to the sample size; empty
+// when the machine has none.
+Bytes JoinFiles(const std::vector<FileKind>& kinds) {
     Bytes data;
     size_t added = 1;
     for (size_t round = 0; data.size() < kSampleSize && added != 0; ++round) {
         added = 0;
-        for (const std::vector<Bytes>* files : kinds) {
-            if (round < files->size() && data.size() < kSampleSize) {
-                const Bytes& file = (*files)[round];
-                data.insert(data.end(), file.begin(), file.end());
+        for (FileKind kind : kinds) {
+            const std::vector<Bytes>& files = Files(kind);
+            if (round < files.size() && data.size() < kSampleSize) {
+                data.insert(data.end(), files[round].begin(), files[round].end());
                 ++added;
             }
         }
@@ -164,52 +188,38 @@ Bytes Join(const std::vector<const std::vector<Bytes>*>& kinds) {
 
 // --- Samples ----------------------------------------------------------------------------------
 
-Sample MakeSample(std::string name, Bytes data, int level) {
-    DeflateSettings settings;
-    settings.level = level;
-    Bytes stream = CompressRaw(data, settings);
-    return Sample{std::move(name), std::move(data), std::move(stream)};
+std::vector<Sample>& Samples() {
+    static std::vector<Sample> samples = {
+        {"text/6", 6, DATA_TEXT, {}, {}, {}},
+        {"text/1", 1, DATA_TEXT, {}, {}, {}},
+        {"text/9", 9, DATA_TEXT, {}, {}, {}},
+        {"binary/6", 6, DATA_BINARY, {}, {}, {}},
+        {"random/6", 6, DATA_RANDOM, {}, {}, {}},
+        {"runs/6", 6, DATA_RUNS, {}, {}, {}},
+        {"real text/1", 1, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real text/6", 6, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real text/9", 9, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real binary/6", 6, DATA_TEXT, {FILE_BINARY}, {}, {}},
+        {"real binary/9", 9, DATA_TEXT, {FILE_BINARY}, {}, {}},
+        {"real mixed/6", 6, DATA_TEXT, {FILE_TEXT, FILE_BINARY, FILE_PACKED}, {}, {}},
+        {"real packed/6", 6, DATA_TEXT, {FILE_PACKED}, {}, {}},
+    };
+    return samples;
 }
 
-std::vector<Sample>& Samples() {
-    static std::vector<Sample> samples;
-    if (!samples.empty()) {
-        return samples;
-    }
-    const struct {
-        const char* name;
-        DataKind kind;
-        int level;
-    } madeUp[] = {{"text/6", DATA_TEXT, 6},     {"text/1", DATA_TEXT, 1},
-                  {"text/9", DATA_TEXT, 9},     {"binary/6", DATA_BINARY, 6},
-                  {"random/6", DATA_RANDOM, 6}, {"runs/6", DATA_RUNS, 6}};
-    for (const auto& m : madeUp) {
-        samples.push_back(MakeSample(m.name, MakeData(m.kind, kSampleSize, 77), m.level));
-    }
-
-    const std::vector<Bytes> text = GatherFiles(FILE_TEXT, 400, 64 << 10);
-    const std::vector<Bytes> binary = GatherFiles(FILE_BINARY, 40, 512 << 10);
-    const std::vector<Bytes> packed = GatherFiles(FILE_PACKED, 400, 64 << 10);
-    std::printf("real data from this machine: %zu text files, %zu programs and libraries, %zu "
-                "compressed files\n",
-                text.size(), binary.size(), packed.size());
-    const struct {
-        const char* name;
-        std::vector<const std::vector<Bytes>*> kinds;
-        int level;
-    } real[] = {{"real text/1", {&text}, 1},     {"real text/6", {&text}, 6},
-                {"real text/9", {&text}, 9},     {"real binary/6", {&binary}, 6},
-                {"real binary/9", {&binary}, 9}, {"real mixed/6", {&text, &binary, &packed}, 6},
-                {"real packed/6", {&packed}, 6}};
-    for (const auto& r : real) {
-        Bytes data = Join(r.kinds);
-        if (data.empty()) {
-            std::fprintf(stderr, "no files for %s on this machine\n", r.name);
-            continue;
+// Makes the sample's data and stream; false when the machine has no files for it.
+bool MakeSample(Sample& sample) {
+    if (sample.data.empty()) {
+        sample.data = sample.files.empty() ? MakeData(sample.madeUp, kSampleSize, 77)
+                                           : JoinFiles(sample.files);
+        if (sample.data.empty()) {
+            return false;
         }
-        samples.push_back(MakeSample(r.name, std::move(data), r.level));
+        DeflateSettings settings;
+        settings.level = sample.level;
+        sample.stream = CompressRaw(sample.data, settings);
     }
-    return samples;
+    return true;
 }
 
 // --- Benchmarks -------------------------------------------------------------------------------
@@ -225,7 +235,11 @@ void PrepareIoBuffers() {
     IoBuffers.outputBuffer = outputBlock.data();
 }
 
-void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, const Sample* sample) {
+void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, Sample* sample) {
+    if (!MakeSample(*sample)) {
+        state.SkipWithError("no files for this sample on this machine");
+        return;
+    }
     PrepareIoBuffers();
     Bytes target(sample->data.size());
     for (auto _ : state) {
@@ -244,9 +258,16 @@ void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, const 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample->data.size()));
 }
 
-// zlib fed as the decoder is, in pieces of 2048 bytes, or given the whole stream at once (its
-// fastest way: no window of its own to keep).
-void DecodeWithZlib(benchmark::State& state, const Sample* sample, size_t piece) {
+// zlib fed as the decoder is, in pieces of 2048 bytes, or given the whole stream at once (piece
+// 0; its fastest way: no window of its own to keep).
+void DecodeWithZlib(benchmark::State& state, Sample* sample, size_t piece) {
+    if (!MakeSample(*sample)) {
+        state.SkipWithError("no files for this sample on this machine");
+        return;
+    }
+    if (piece == 0) {
+        piece = sample->stream.size();
+    }
     Bytes target(sample->data.size());
     z_stream z{};
     inflateInit2(&z, -15);
@@ -304,6 +325,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
         for (const Sample& s : Samples()) {
+            if (s.data.empty()) {
+                continue; // not run, or no files for it on this machine
+            }
             const double whole = speeds[BenchName(kZlibWhole, s)];
             const double pieces = speeds[BenchName(kZlibPieces, s)];
             std::printf("%-14s %10.1f %10.1f", s.name.c_str(), whole / 1e6, pieces / 1e6);
@@ -327,9 +351,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (const Sample& s : Samples()) {
+    for (Sample& s : Samples()) {
         benchmark::RegisterBenchmark(BenchName(kZlibWhole, s).c_str(), DecodeWithZlib, &s,
-                                     s.stream.size());
+                                     size_t{0});
         benchmark::RegisterBenchmark(BenchName(kZlibPieces, s).c_str(), DecodeWithZlib, &s,
                                      size_t{IO_BLOCK_SIZE});
         for (const DecoderBuild& build : kBuilds) {
