@@ -122,12 +122,11 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
     uint32_t windowPos = InflateState.windowPos;
 
     for (;;) {
-#if INFLATE_WIDE_LOOP
-        if (IoBuffers.inputLeft >= WIDE_LOOP_INPUT) {
+        if (IoBuffers.inputLeft >= FAST_LOOP_START) {
             InflateState.bitBuffer = bitBuffer;
             InflateState.bitCount = static_cast<uint16_t>(bitCount);
             InflateState.windowPos = static_cast<uint16_t>(windowPos);
-            const int result = DecodeWide(literalTable, distanceTable, literalMask, distanceMask);
+            const int result = RunFastLoop(literalTable, distanceTable, literalMask, distanceMask);
             if (result != FAST_GO_ON) {
                 return result;
             }
@@ -135,7 +134,6 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
             bitCount = InflateState.bitCount;
             windowPos = InflateState.windowPos;
         }
-#endif
         if (!TopUpBits(literalNeed, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
@@ -199,13 +197,8 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         bitBuffer >>= kind;
         bitCount -= kind;
 
+        // Rare enough here for the general copy, which splits at the window's end.
         uint32_t source = (windowPos - distance) & WINDOW_MASK;
-        if (windowPos + length < WINDOW_SIZE && source + length <= WINDOW_SIZE) {
-            // The usual case: one piece, and the window does not fill.
-            CopyMatch(window + windowPos, window + source, length);
-            windowPos += length;
-            continue;
-        }
         while (CopyMatchToWindowEnd(window, windowPos, source, length)) {
             FlushWindow(WINDOW_SIZE);
             windowPos = 0;

@@ -28,7 +28,7 @@ enum : int {
 // Bytes that must wait in the input block before a fast loop decodes a symbol.
 enum : int32_t {
     WIDE_LOOP_INPUT = 8,
-    FAST_LOOP_INPUT = 12,
+    FAST_LOOP_INPUT = 13,
 };
 
 // Decode symbols from and to the registers in InflateState while the input block holds enough
@@ -39,6 +39,21 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
                uint32_t distanceMask);
 int DecodeFast(const HuffEntry* literalTable, const HuffEntry* distanceTable, uint32_t literalMask,
                uint32_t distanceMask);
+
+// This build's fast loop, and the bytes that must wait in the input block before it starts.
+#if INFLATE_WIDE_LOOP
+enum : int32_t { FAST_LOOP_START = WIDE_LOOP_INPUT };
+inline int RunFastLoop(const HuffEntry* literalTable, const HuffEntry* distanceTable,
+                       uint32_t literalMask, uint32_t distanceMask) {
+    return DecodeWide(literalTable, distanceTable, literalMask, distanceMask);
+}
+#else
+enum : int32_t { FAST_LOOP_START = FAST_LOOP_INPUT };
+inline int RunFastLoop(const HuffEntry* literalTable, const HuffEntry* distanceTable,
+                       uint32_t literalMask, uint32_t distanceMask) {
+    return DecodeFast(literalTable, distanceTable, literalMask, distanceMask);
+}
+#endif
 
 // A fast loop's exit: of the bytes it took from IoBuffers.inputNext up to in, those whose bits it
 // did not use go back to the input block, and the count bits left (the low ones of bits) become

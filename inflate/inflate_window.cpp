@@ -32,6 +32,10 @@ void FlushWindow(uint16_t count) {
     }
 }
 
+void CopyWindowBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
+    CopyMatch(to, from, n);
+}
+
 void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n) {
     const intptr_t gap = to - from;
     if (gap > 0) {
@@ -43,8 +47,29 @@ void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n) {
             for (uint32_t i = 0; i < stride; ++i) {
                 to[i] = from[i];
             }
+            if (stride == 8) {
+                // Distances 1, 2, 4 and 8 repeat one word: stores that wait on no load.
+                const uint64_t pattern = Load8(to);
+                uint32_t i = 8;
+                for (; i + 8 <= n; i += 8) {
+                    Store8(to + i, pattern);
+                }
+                if (i != n) {
+                    Store8(to + n - 8, Load8(to + n - 16));
+                }
+                return;
+            }
             CopyFar(to + stride, to, n - stride);
             return;
+        }
+        // Four bytes at a time read only bytes written before them when the distance is 4 or more.
+        if (gap >= 4) {
+            while (n >= 4) {
+                Store4(to, Load4(from));
+                to += 4;
+                from += 4;
+                n -= 4;
+            }
         }
     } else if (gap < 0) {
         // The source lies after the target: each piece is read before it is written and before

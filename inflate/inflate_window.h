@@ -12,33 +12,33 @@ enum : uint32_t {
 // Hands window positions 0 to count - 1 to the output, filling 2048-byte output blocks.
 void FlushWindow(uint16_t count);
 
-inline uint64_t Load8(const uint8_t* from) {
+__attribute__((always_inline)) inline uint64_t Load8(const uint8_t* from) {
     uint64_t word;
     __builtin_memcpy(&word, from, 8);
     return word;
 }
 
-inline void Store8(uint8_t* to, uint64_t word) {
+__attribute__((always_inline)) inline void Store8(uint8_t* to, uint64_t word) {
     __builtin_memcpy(to, &word, 8);
 }
 
-inline uint32_t Load4(const uint8_t* from) {
+__attribute__((always_inline)) inline uint32_t Load4(const uint8_t* from) {
     uint32_t word;
     __builtin_memcpy(&word, from, 4);
     return word;
 }
 
-inline void Store4(uint8_t* to, uint32_t word) {
+__attribute__((always_inline)) inline void Store4(uint8_t* to, uint32_t word) {
     __builtin_memcpy(to, &word, 4);
 }
 
-inline uint16_t Load2(const uint8_t* from) {
+__attribute__((always_inline)) inline uint16_t Load2(const uint8_t* from) {
     uint16_t word;
     __builtin_memcpy(&word, from, 2);
     return word;
 }
 
-inline void Store2(uint8_t* to, uint16_t word) {
+__attribute__((always_inline)) inline void Store2(uint8_t* to, uint16_t word) {
     __builtin_memcpy(to, &word, 2);
 }
 
@@ -47,7 +47,7 @@ inline void Store2(uint8_t* to, uint16_t word) {
 // that a piece reads from the target has been written before, as in the byte loop. The last
 // piece may overlap the one before: it rewrites the same values. Nothing is written past to + n,
 // since the bytes beyond are history that later matches may still reach.
-inline void CopyFar(uint8_t* to, const uint8_t* from, uint32_t n) {
+__attribute__((always_inline)) inline void CopyFar(uint8_t* to, const uint8_t* from, uint32_t n) {
     if (n >= 8) {
         uint8_t* const end = to + n;
         do {
@@ -81,14 +81,19 @@ inline void CopyFar(uint8_t* to, const uint8_t* from, uint32_t n) {
 // loops keep their registers.
 void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n);
 
-// Copies n bytes forward inside the window with the result of a byte-at-a-time copy.
-inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
+// Copies n bytes forward inside the window with the result of a byte-at-a-time copy. Inline, for
+// the fast loops' usual match.
+__attribute__((always_inline)) inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
     if (to - from >= 8) {
         CopyFar(to, from, n);
     } else {
         CopyNear(to, from, n);
     }
 }
+
+// CopyMatch out of line: for the careful loop and the pieces of a match at the window's end, where
+// an inline copy would only add code.
+void CopyWindowBytes(uint8_t* to, const uint8_t* from, uint32_t n);
 
 // A match that meets the window's end, in pieces that end where the source or the target
 // reaches it, so that neither index wraps inside a piece. Stops as soon as the window has filled
@@ -102,7 +107,7 @@ __attribute__((always_inline)) inline int CopyMatchToWindowEnd(uint8_t* window, 
         if (piece > length) {
             piece = length;
         }
-        CopyMatch(window + pos, window + source, piece);
+        CopyWindowBytes(window + pos, window + source, piece);
         pos += piece;
         source = (source + piece) & WINDOW_MASK;
         length -= piece;
