@@ -1,58 +1,252 @@
-// The decoder and zlib's inflate decode the same raw Deflate streams in one run. Each reports its
-// output bytes per second; at the end, the decoder's speed as a share of zlib's, per data kind.
-#include "inflate/inflate_codes.h"
-#include "inflate/inflate_stream.h"
-#include "platform/host/host_control.h"
-#include "tests/unit/inflate_block_run.h"
+// Four builds of the decoder and zlib's inflate decode the same raw Deflate streams in one run:
+// the decoder with its 64-bit loop ("wide") and with only the loop that the 32-bit product ships
+// ("nowide"), each at the product's -Os and at -O2. The samples are made-up data of several kinds
+// and real data gathered at run time from files of this machine: text, programs and libraries,
+// already compressed files, and all three mixed. Each benchmark reports its output bytes per
+// second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's
+// (below 1: faster than zlib).
+//
+// On a busy machine, repetitions (their median is taken) and interleaving steady the numbers:
+//   inflate_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include "base/io_buffers.h"
+#include "inflate/inflate_window.h"
 #include "tests/unit/inflate_zlib_reference.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
+// The entries of the four builds (bench/inflate_bench_hooks.cpp): each decodes a whole stream
+// into the target and answers InflateStream's result.
+int InflateBench_os_wide(const uint8_t* stream, uint32_t size, uint8_t* target,
+                         uint32_t targetSize);
+int InflateBench_os_nowide(const uint8_t* stream, uint32_t size, uint8_t* target,
+                           uint32_t targetSize);
+int InflateBench_o2_wide(const uint8_t* stream, uint32_t size, uint8_t* target,
+                         uint32_t targetSize);
+int InflateBench_o2_nowide(const uint8_t* stream, uint32_t size, uint8_t* target,
+                           uint32_t targetSize);
+
 namespace {
 
-struct Sample {
+namespace fs = std::filesystem;
+
+const size_t kSampleSize = 4 << 20;
+
+struct DecoderBuild {
     const char* name;
-    DataKind kind;
+    int (*decode)(const uint8_t*, uint32_t, uint8_t*, uint32_t);
+};
+
+const DecoderBuild kBuilds[] = {
+    {"-Os nowide", InflateBench_os_nowide},
+    {"-Os wide", InflateBench_os_wide},
+    {"-O2 nowide", InflateBench_o2_nowide},
+    {"-O2 wide", InflateBench_o2_wide},
+};
+
+enum FileKind { FILE_TEXT, FILE_BINARY, FILE_PACKED };
+
+// A sample's data and stream are made when a benchmark first needs them, so that a run of a few
+// benchmarks makes only their samples.
+struct Sample {
+    std::string name;
     int level;
+    DataKind madeUp;             // the kind of made-up data, when files is empty
+    std::vector<FileKind> files; // the kinds of real files joined
     Bytes data;
     Bytes stream;
 };
 
-std::vector<Sample>& Samples() {
-    static std::vector<Sample> samples;
-    if (samples.empty()) {
-        const struct {
-            const char* name;
-            DataKind kind;
-            int level;
-        } kinds[] = {{"text/6", DATA_TEXT, 6},     {"text/1", DATA_TEXT, 1},
-                     {"text/9", DATA_TEXT, 9},     {"binary/6", DATA_BINARY, 6},
-                     {"random/6", DATA_RANDOM, 6}, {"runs/6", DATA_RUNS, 6}};
-        for (const auto& k : kinds) {
-            Sample s{k.name, k.kind, k.level, MakeData(k.kind, 4 << 20, 77), {}};
-            DeflateSettings settings;
-            settings.level = k.level;
-            s.stream = CompressRaw(s.data, settings);
-            samples.push_back(std::move(s));
+// --- Real data --------------------------------------------------------------------------------
+
+bool HasExtension(const fs::path& path, std::initializer_list<const char*> extensions) {
+    const std::string ext = path.extension().string();
+    for (const char* e : extensions) {
+        if (ext == e) {
+            return true;
         }
     }
+    return false;
+}
+
+// A first guess from the name; the bytes decide (Fits).
+bool Candidate(FileKind kind, const fs::path& path) {
+    switch (kind) {
+    case FILE_TEXT:
+        return HasExtension(path, {".h", ".hpp", ".c", ".cc", ".txt", ".py", ".pl", ".pm", ".html",
+                                   ".xml", ".css", ".js", ".md", ".sh", ".json", ".cmake"}) ||
+               path.filename() == "copyright";
+    case FILE_BINARY:
+        return path.extension().empty() || path.string().find(".so") != std::string::npos;
+    default:
+        return HasExtension(path, {".gz", ".xz", ".bz2", ".png", ".zip", ".jar", ".zst"});
+    }
+}
+
+bool Fits(FileKind kind, const Bytes& bytes) {
+    if (bytes.size() < 64) {
+        return false;
+    }
+    const uint8_t* b = bytes.data();
+    switch (kind) {
+    case FILE_TEXT:
+        return std::find(bytes.begin(), bytes.end(), 0) == bytes.end();
+    case FILE_BINARY:
+        return b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F';
+    default:
+        return (b[0] == 0x1F && b[1] == 0x8B) || (b[0] == 0xFD && b[1] == '7') ||
+               (b[0] == 'B' && b[1] == 'Z' && b[2] == 'h') || (b[0] == 0x89 && b[1] == 'P') ||
+               (b[0] == 'P' && b[1] == 'K') || (b[0] == 0x28 && b[1] == 0xB5);
+    }
+}
+
+Bytes ReadHead(const fs::path& path, size_t most) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes(most);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// Up to `wanted` files of a kind, whole or their first `most` bytes, spread evenly over the
+// machine's candidates in name order, so that a sample is the same on each run of a machine and
+// draws on many folders.
+std::vector<Bytes> GatherFiles(FileKind kind, size_t wanted, size_t most) {
+    static const char* const kRoots[] = {"/usr/include", "/usr/share", "/usr/bin", "/usr/lib"};
+    std::vector<fs::path> candidates;
+    for (const char* root : kRoots) {
+        std::error_code error;
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
+                                            error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_regular_file(error) && !it->is_symlink(error) &&
+                Candidate(kind, it->path())) {
+                candidates.push_back(it->path());
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<Bytes> files;
+    if (candidates.empty()) {
+        return files;
+    }
+    const size_t stride = std::max<size_t>(1, candidates.size() / (wanted * 4));
+    for (size_t start = 0; start < stride && files.size() < wanted; ++start) {
+        for (size_t i = start; i < candidates.size() && files.size() < wanted; i += stride) {
+            Bytes bytes = ReadHead(candidates[i], most);
+            if (Fits(kind, bytes)) {
+                files.push_back(std::move(bytes));
+            }
+        }
+    }
+    return files;
+}
+
+const std::vector<Bytes>& Files(FileKind kind) {
+    static std::map<FileKind, std::vector<Bytes>> gathered;
+    const auto found = gathered.find(kind);
+    if (found != gathered.end()) {
+        return found->second;
+    }
+    static const struct {
+        const char* name;
+        size_t wanted;
+        size_t most;
+    } kKinds[] = {{"text files", 400, 64 << 10},
+                  {"programs and libraries", 40, 512 << 10},
+                  {"compressed files", 400, 64 << 10}};
+    std::vector<Bytes>& files = gathered[kind];
+    files = GatherFiles(kind, kKinds[kind].wanted, kKinds[kind].most);
+    std::fprintf(stderr, "real data from this machine: %zu %s\n", files.size(), kKinds[kind].name);
+    return files;
+}
+
+// The files of the kinds in turn, one of each kind after another, up to the sample size; empty
+// when the machine has none.
+Bytes JoinFiles(const std::vector<FileKind>& kinds) {
+    Bytes data;
+    size_t added = 1;
+    for (size_t round = 0; data.size() < kSampleSize && added != 0; ++round) {
+        added = 0;
+        for (FileKind kind : kinds) {
+            const std::vector<Bytes>& files = Files(kind);
+            if (round < files.size() && data.size() < kSampleSize) {
+                data.insert(data.end(), files[round].begin(), files[round].end());
+                ++added;
+            }
+        }
+    }
+    data.resize(std::min(data.size(), kSampleSize));
+    return data;
+}
+
+// --- Samples ----------------------------------------------------------------------------------
+
+std::vector<Sample>& Samples() {
+    static std::vector<Sample> samples = {
+        {"text/6", 6, DATA_TEXT, {}, {}, {}},
+        {"text/1", 1, DATA_TEXT, {}, {}, {}},
+        {"text/9", 9, DATA_TEXT, {}, {}, {}},
+        {"binary/6", 6, DATA_BINARY, {}, {}, {}},
+        {"random/6", 6, DATA_RANDOM, {}, {}, {}},
+        {"runs/6", 6, DATA_RUNS, {}, {}, {}},
+        {"real text/1", 1, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real text/6", 6, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real text/9", 9, DATA_TEXT, {FILE_TEXT}, {}, {}},
+        {"real binary/6", 6, DATA_TEXT, {FILE_BINARY}, {}, {}},
+        {"real binary/9", 9, DATA_TEXT, {FILE_BINARY}, {}, {}},
+        {"real mixed/6", 6, DATA_TEXT, {FILE_TEXT, FILE_BINARY, FILE_PACKED}, {}, {}},
+        {"real packed/6", 6, DATA_TEXT, {FILE_PACKED}, {}, {}},
+    };
     return samples;
 }
 
-void DecodeWithKolbex(benchmark::State& state, const Sample* sample) {
-    ResetInflateTestHost();
-    std::vector<uint8_t> target(sample->data.size());
+// Makes the sample's data and stream; false when the machine has no files for it.
+bool MakeSample(Sample& sample) {
+    if (sample.data.empty()) {
+        sample.data = sample.files.empty() ? MakeData(sample.madeUp, kSampleSize, 77)
+                                           : JoinFiles(sample.files);
+        if (sample.data.empty()) {
+            return false;
+        }
+        DeflateSettings settings;
+        settings.level = sample.level;
+        sample.stream = CompressRaw(sample.data, settings);
+    }
+    return true;
+}
+
+// --- Benchmarks -------------------------------------------------------------------------------
+
+// The decoder's buffers, as start-up allocates them.
+void PrepareIoBuffers() {
+    static Bytes window(WINDOW_SIZE + 8);
+    static Bytes inputBlock(IO_BLOCK_ALLOCATION);
+    static Bytes outputBlock(IO_BLOCK_ALLOCATION);
+    IoBuffers = IoBuffersData{};
+    IoBuffers.window = window.data();
+    IoBuffers.inputBuffer = inputBlock.data();
+    IoBuffers.outputBuffer = outputBlock.data();
+}
+
+void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, Sample* sample) {
+    if (!MakeSample(*sample)) {
+        state.SkipWithError("no files for this sample on this machine");
+        return;
+    }
+    PrepareIoBuffers();
+    Bytes target(sample->data.size());
     for (auto _ : state) {
-        // Memory mode of the engine's block layer, as the program unpacks its own tables: the
-        // output runs on through the target, and a full block only restarts the count.
         const int result =
-            UnpackToMemory(sample->stream.data(), static_cast<uint32_t>(sample->stream.size()),
-                           target.data(), static_cast<uint32_t>(target.size()));
-        if (result != INFLATE_OK) {
+            build->decode(sample->stream.data(), static_cast<uint32_t>(sample->stream.size()),
+                          target.data(), static_cast<uint32_t>(target.size()));
+        if (result != 0) {
             state.SkipWithError("decoding failed");
             break;
         }
@@ -64,17 +258,33 @@ void DecodeWithKolbex(benchmark::State& state, const Sample* sample) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample->data.size()));
 }
 
-void DecodeWithZlib(benchmark::State& state, const Sample* sample) {
-    std::vector<uint8_t> target(sample->data.size());
+// zlib fed as the decoder is, in pieces of 2048 bytes, or given the whole stream at once (piece
+// 0; its fastest way: no window of its own to keep).
+void DecodeWithZlib(benchmark::State& state, Sample* sample, size_t piece) {
+    if (!MakeSample(*sample)) {
+        state.SkipWithError("no files for this sample on this machine");
+        return;
+    }
+    if (piece == 0) {
+        piece = sample->stream.size();
+    }
+    Bytes target(sample->data.size());
     z_stream z{};
     inflateInit2(&z, -15);
     for (auto _ : state) {
         inflateReset(&z);
-        z.next_in = const_cast<Bytef*>(sample->stream.data());
-        z.avail_in = static_cast<uInt>(sample->stream.size());
         z.next_out = target.data();
         z.avail_out = static_cast<uInt>(target.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) {
+        size_t done = 0;
+        int result = Z_OK;
+        while (result == Z_OK && done < sample->stream.size()) {
+            const size_t n = std::min(piece, sample->stream.size() - done);
+            z.next_in = const_cast<Bytef*>(sample->stream.data() + done);
+            z.avail_in = static_cast<uInt>(n);
+            done += n;
+            result = inflate(&z, done == sample->stream.size() ? Z_FINISH : Z_NO_FLUSH);
+        }
+        if (result != Z_STREAM_END) {
             state.SkipWithError("zlib failed");
             break;
         }
@@ -84,7 +294,14 @@ void DecodeWithZlib(benchmark::State& state, const Sample* sample) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample->data.size()));
 }
 
-// Prints the usual table, then the decoder's speed as a share of zlib's for each sample.
+const char kZlibWhole[] = "zlib whole";
+const char kZlibPieces[] = "zlib 2K";
+
+std::string BenchName(const char* decoder, const Sample& sample) {
+    return std::string(decoder) + " | " + sample.name;
+}
+
+// Prints the usual lines, then the table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -100,14 +317,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-12s %12s %12s %8s\n", "sample", "kolbex MB/s", "zlib MB/s", "ratio");
+        std::printf("\n%-14s %10s %10s   time against zlib whole (below 1: faster)\n", "",
+                    "zlib whole", "zlib 2K");
+        std::printf("%-14s %10s %10s", "sample", "MB/s", "MB/s");
+        for (const DecoderBuild& build : kBuilds) {
+            std::printf(" %11s", build.name);
+        }
+        std::printf("\n");
         for (const Sample& s : Samples()) {
-            const double ours = speeds["kolbex/" + std::string(s.name)];
-            const double theirs = speeds["zlib/" + std::string(s.name)];
-            if (ours > 0 && theirs > 0) {
-                std::printf("%-12s %12.1f %12.1f %8.2f\n", s.name, ours / 1e6, theirs / 1e6,
-                            ours / theirs);
+            if (s.data.empty()) {
+                continue; // not run, or no files for it on this machine
             }
+            const double whole = speeds[BenchName(kZlibWhole, s)];
+            const double pieces = speeds[BenchName(kZlibPieces, s)];
+            std::printf("%-14s %10.1f %10.1f", s.name.c_str(), whole / 1e6, pieces / 1e6);
+            for (const DecoderBuild& build : kBuilds) {
+                const double ours = speeds[BenchName(build.name, s)];
+                if (ours > 0 && whole > 0) {
+                    std::printf(" %11.2f", whole / ours);
+                } else {
+                    std::printf(" %11s", "-");
+                }
+            }
+            std::printf("\n");
         }
     }
 
@@ -119,10 +351,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (const Sample& s : Samples()) {
-        benchmark::RegisterBenchmark(("kolbex/" + std::string(s.name)).c_str(), DecodeWithKolbex,
-                                     &s);
-        benchmark::RegisterBenchmark(("zlib/" + std::string(s.name)).c_str(), DecodeWithZlib, &s);
+    for (Sample& s : Samples()) {
+        benchmark::RegisterBenchmark(BenchName(kZlibWhole, s).c_str(), DecodeWithZlib, &s,
+                                     size_t{0});
+        benchmark::RegisterBenchmark(BenchName(kZlibPieces, s).c_str(), DecodeWithZlib, &s,
+                                     size_t{IO_BLOCK_SIZE});
+        for (const DecoderBuild& build : kBuilds) {
+            benchmark::RegisterBenchmark(BenchName(build.name, s).c_str(), DecodeWithKolbex, &build,
+                                         &s);
+        }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

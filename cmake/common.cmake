@@ -26,6 +26,16 @@ if(KOLBEX_TARGET STREQUAL "windows")
     endif()
 endif()
 
+# The decoder's 64-bit loop, where pointers are 64 bits wide. Off, a 64-bit build decodes with the
+# loop of the 32-bit product, which has no other.
+option(KOLBEX_WIDE_LOOP "decode with the 64-bit loop on 64-bit builds" ON)
+# With it on, a 64-bit host build also makes the decoder without it, so that the decoder's tests
+# and fuzzer run the shipped loop as well.
+set(KOLBEX_NOWIDE_VARIANT OFF)
+if(KOLBEX_WIDE_LOOP AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT KOLBEX_TARGET STREQUAL "windows")
+    set(KOLBEX_NOWIDE_VARIANT ON)
+endif()
+
 set(KOLBEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # kolbex_add_library(name SOURCES ... LIBS ...) makes the static library `name` and, on the host,

@@ -1,16 +1,19 @@
-// The decoder's registers, its bit input, the 32 KB window and the way decoded bytes leave it,
-// and the decoding of a Huffman-coded block's data.
+// The decoder's registers and its bit input, and the careful loop that decodes a Huffman-coded
+// block's data while little input waits in the input block, handing the block to a fast loop
+// (inflate_fast.h) whenever enough does. The careful loop meets the end of the input byte by byte.
+//
+// Input comes only through NextInputByte (and TakeInputBytes), which may unwind to the recovery
+// point instead of returning: a read failure, a disk the user refuses. So may FlushOutputBlock,
+// which FlushWindow calls: a write failure, the user's abort. The decoder keeps nothing for that
+// path but its tables, which the next stream releases (ReleaseHuffTables); the registers start
+// afresh.
 #pragma once
 
-#include "inflate/inflate_hooks.h"
 #include "inflate/huff_table.h"
+#include "inflate/inflate_hooks.h"
+#include "inflate/inflate_window.h"
 
 #include <cstdint>
-
-enum : uint32_t {
-    WINDOW_SIZE = 0x8000,
-    WINDOW_MASK = 0x7FFF,
-};
 
 // A valid stream meets at most two fetches that the input hook answers with 0 (look-ahead bits
 // that are never used). Once the input has answered 0 more often than this, the stream is cut or
@@ -34,9 +37,13 @@ extern const uint16_t lengthExtra[31];
 extern const uint16_t distanceBase[30];
 extern const uint16_t distanceExtra[30];
 
+// FetchByte, NeedBits and DropBits are inline even where the build asks for small code: block
+// headers and the careful loop read through them field by field, and a call costs more than the
+// code it would save.
+
 // One fetch into the bit buffer. The 8 bits are counted whatever the hook answers: after an answer
 // of 0 they are those of the unchanged fetched byte.
-inline int FetchByte(uint32_t& bitBuffer, uint32_t& bitCount) {
+__attribute__((always_inline)) inline int FetchByte(uint32_t& bitBuffer, uint32_t& bitCount) {
     const int answer = NextInputByte(&InflateState.fetchedByte);
     if (answer == 0) {
         ++InflateState.emptyFetches;
@@ -47,7 +54,7 @@ inline int FetchByte(uint32_t& bitBuffer, uint32_t& bitCount) {
 }
 
 // Makes at least n bits (0 to 16) wait in the bit buffer; afterwards there are n to n + 7.
-inline void NeedBits(uint32_t n) {
+__attribute__((always_inline)) inline void NeedBits(uint32_t n) {
     uint32_t bitBuffer = InflateState.bitBuffer;
     uint32_t bitCount = InflateState.bitCount;
     while (bitCount < n) {
@@ -57,17 +64,11 @@ inline void NeedBits(uint32_t n) {
     InflateState.bitCount = static_cast<uint16_t>(bitCount);
 }
 
-inline void DropBits(uint32_t n) {
+__attribute__((always_inline)) inline void DropBits(uint32_t n) {
     InflateState.bitBuffer >>= n;
     InflateState.bitCount = static_cast<uint16_t>(InflateState.bitCount - n);
 }
 
-// Hands window positions 0 to count - 1 to the output, filling 2048-byte output blocks.
-void FlushWindow(uint16_t count);
-
 // Decodes a block's data up to its end-of-block code with the tables the block built.
 int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, int literalBits,
                  int distanceBits);
-
-// A fixed-Huffman block, after its three header bits.
-int InflateFixed();

@@ -3,6 +3,7 @@
 // hook itself is inline here, since the decoder calls it for every input byte.
 #pragma once
 
+#include "base/bytes.h"
 #include "base/io_buffers.h"
 
 #include <cstdint>
@@ -41,4 +42,21 @@ inline int TakeInputBytes(uint32_t count, uint32_t* word) {
     IoBuffers.inputNext = next + count;
     IoBuffers.inputLeft -= static_cast<int32_t>(count);
     return 1;
+}
+
+// A stored block's fast path beside NextInputByte: copies the bytes that wait in the input block,
+// up to most, to `to`, stores the last of them in *last and answers how many. Answers 0 when the
+// block is empty; the next byte then comes through NextInputByte, which refills it.
+inline uint32_t TakeInputRun(uint8_t* to, uint32_t most, uint16_t* last) {
+    if (IoBuffers.inputLeft <= 0) {
+        return 0;
+    }
+    const uint32_t n = most < static_cast<uint32_t>(IoBuffers.inputLeft)
+                           ? most
+                           : static_cast<uint32_t>(IoBuffers.inputLeft);
+    CopyBytes(to, IoBuffers.inputNext, n);
+    IoBuffers.inputNext += n;
+    IoBuffers.inputLeft -= static_cast<int32_t>(n);
+    *last = to[n - 1];
+    return n;
 }

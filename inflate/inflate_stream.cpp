@@ -65,15 +65,28 @@ int InflateStored() {
     uint32_t bitBuffer = InflateState.bitBuffer;
     uint32_t bitCount = InflateState.bitCount;
     uint32_t windowPos = InflateState.windowPos;
-    for (uint32_t n = length; n != 0; --n) {
-        if (bitCount < 8 && FetchByte(bitBuffer, bitCount) == 0 &&
-            InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
-            return INFLATE_BAD_DATA;
+    // LEN and NLEN end on a byte boundary and NeedBits takes no byte beyond them, so the bit buffer
+    // is empty: the block's bytes are the input's next bytes. Runs of them come straight from the
+    // input block, and a byte through the hook whenever the block is empty, as a byte loop would
+    // take them.
+    uint32_t n = length;
+    while (n != 0) {
+        const uint32_t room = WINDOW_SIZE - windowPos;
+        uint32_t run =
+            TakeInputRun(window + windowPos, n < room ? n : room, &InflateState.fetchedByte);
+        if (run == 0) {
+            if (FetchByte(bitBuffer, bitCount) == 0 &&
+                InflateState.emptyFetches > INFLATE_EMPTY_FETCH_LIMIT) {
+                return INFLATE_BAD_DATA;
+            }
+            window[windowPos] = static_cast<uint8_t>(bitBuffer);
+            bitBuffer >>= 8;
+            bitCount -= 8;
+            run = 1;
         }
-        window[windowPos] = static_cast<uint8_t>(bitBuffer);
-        bitBuffer >>= 8;
-        bitCount -= 8;
-        if (++windowPos == WINDOW_SIZE) {
+        n -= run;
+        windowPos += run;
+        if (windowPos == WINDOW_SIZE) {
             FlushWindow(WINDOW_SIZE);
             windowPos = 0;
         }
@@ -82,4 +95,38 @@ int InflateStored() {
     InflateState.bitCount = static_cast<uint16_t>(bitCount);
     InflateState.windowPos = static_cast<uint16_t>(windowPos);
     return INFLATE_OK;
+}
+
+int InflateFixed() {
+    uint16_t lengths[HUFF_MAX_SYMBOLS];
+    uint32_t s = 0;
+    for (; s < 144; ++s) {
+        lengths[s] = 8;
+    }
+    for (; s < 256; ++s) {
+        lengths[s] = 9;
+    }
+    for (; s < 280; ++s) {
+        lengths[s] = 7;
+    }
+    for (; s < 288; ++s) {
+        lengths[s] = 8;
+    }
+    HuffEntry* literalTable = nullptr;
+    int literalBits = 7;
+    BuildHuffTable(lengths, 288, 257, lengthBase, lengthExtra, &literalTable, &literalBits);
+
+    // 30 codes of the 32 five-bit patterns: always incomplete, and the two left over (distance
+    // codes 30 and 31) are invalid slots.
+    for (s = 0; s < 30; ++s) {
+        lengths[s] = 5;
+    }
+    HuffEntry* distanceTable = nullptr;
+    int distanceBits = 5;
+    BuildHuffTable(lengths, 30, 0, distanceBase, distanceExtra, &distanceTable, &distanceBits);
+
+    const int result = InflateCodes(literalTable, distanceTable, literalBits, distanceBits);
+    FreeHuffTable(literalTable);
+    FreeHuffTable(distanceTable);
+    return result == INFLATE_BAD_DATA ? INFLATE_BAD_DATA : INFLATE_OK;
 }

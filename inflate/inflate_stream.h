@@ -14,3 +14,6 @@ int InflateBlock(int* last);
 
 // A stored block, after its three header bits.
 int InflateStored();
+
+// A fixed-Huffman block, after its three header bits.
+int InflateFixed();

@@ -1,14 +1,29 @@
 # The Deflate decoder through the engine's block layer over host files, with zlib as the reference.
+set(kolbex_inflate_test_sources
+    huff_table_test.cpp
+    inflate_codes_test.cpp
+    inflate_dynamic_test.cpp
+    inflate_stream_test.cpp
+    inflate_zlib_test.cpp
+    inflate_block_run.cpp)
+set(kolbex_inflate_test_libs kolbex_engine kolbex_base kolbex_test_messages ZLIB::ZLIB)
 kolbex_add_unit_test(inflate_test
-    SOURCES
-        huff_table_test.cpp
-        inflate_codes_test.cpp
-        inflate_dynamic_test.cpp
-        inflate_stream_test.cpp
-        inflate_zlib_test.cpp
-        inflate_block_run.cpp
-    LIBS kolbex_engine kolbex_inflate kolbex_base kolbex_test_messages ZLIB::ZLIB)
-foreach(variant "" "_san")
-    target_compile_definitions(inflate_test${variant} PRIVATE
-        KOLBEX_INFLATE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/inflate")
+    SOURCES ${kolbex_inflate_test_sources}
+    LIBS kolbex_inflate ${kolbex_inflate_test_libs})
+set(kolbex_inflate_tests inflate_test)
+
+# The same tests of the decoder without the 64-bit loop: the loop the 32-bit product ships. Its
+# library comes first, so that it, not the engine's, supplies the decoder.
+if(KOLBEX_NOWIDE_VARIANT)
+    kolbex_add_unit_test(inflate_nowide_test
+        SOURCES ${kolbex_inflate_test_sources}
+        LIBS kolbex_inflate_nowide ${kolbex_inflate_test_libs})
+    list(APPEND kolbex_inflate_tests inflate_nowide_test)
+endif()
+
+foreach(test ${kolbex_inflate_tests})
+    foreach(variant "" "_san")
+        target_compile_definitions(${test}${variant} PRIVATE
+            KOLBEX_INFLATE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/inflate")
+    endforeach()
 endforeach()

@@ -130,3 +130,41 @@ TEST_F(InflateCodesTest, ACutBlockEndsAtTheFirstFetchPastTheLimit) {
         EXPECT_EQ(run.emptyAnswers, static_cast<int>(INFLATE_EMPTY_FETCH_LIMIT) + 1) << cut;
     }
 }
+
+TEST_F(InflateCodesTest, BytesTakenAheadAreGivenBack) {
+    // Bytes after the stream: the decoder may look ahead into them, and whatever it holds of them
+    // at the end must still be in its bit buffer, not lost.
+    const Bytes trailer(64, 0xA5);
+    struct Case {
+        const char* name;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        {"text", CompressRaw(MakeData(DATA_TEXT, 100000, 4))},
+        {"binary", CompressRaw(MakeData(DATA_BINARY, 100000, 5))},
+        {"fixed", CompressRaw(MakeData(DATA_TEXT, 50000, 6),
+                              [] {
+                                  DeflateSettings s;
+                                  s.strategy = Z_FIXED;
+                                  return s;
+                              }())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes input = c.stream;
+        input.insert(input.end(), trailer.begin(), trailer.end());
+        Bytes expected;
+        ASSERT_TRUE(InflateReference(c.stream, expected));
+        const InflateTestRun run = InflateToMemory(input.data(), input.size(), expected.size());
+        ASSERT_EQ(run.result, INFLATE_OK);
+        EXPECT_TRUE(run.output == expected);
+        // Bits taken from the input less those still held: the stream's bits, which end in its
+        // last byte.
+        const size_t taken = static_cast<size_t>(IoBuffers.inputNext - input.data());
+        EXPECT_EQ(IoBuffers.inputLeft, static_cast<int32_t>(input.size() - taken));
+        const size_t used = taken * 8 - InflateState.bitCount;
+        EXPECT_GT(used, (c.stream.size() - 1) * 8);
+        EXPECT_LE(used, c.stream.size() * 8);
+        EXPECT_EQ(InflateState.bitBuffer >> InflateState.bitCount, 0u);
+    }
+}

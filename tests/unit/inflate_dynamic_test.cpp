@@ -81,6 +81,27 @@ Item Dist(int code) {
     return {Item::DISTANCE, code, 0};
 }
 
+std::vector<Item> operator+(std::vector<Item> a, const std::vector<Item>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Item> Repeat(const std::vector<Item>& items, int times) {
+    std::vector<Item> out;
+    for (int i = 0; i < times; ++i) {
+        out = out + items;
+    }
+    return out;
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 struct DynamicCase {
     const char* name;
     int hlit;
@@ -262,6 +283,15 @@ std::vector<DynamicCase> Cases() {
          {Lit('b'), Lit(257), Lit(256)},
          INFLATE_BAD_DATA,
          ""},
+        // Enough input for the fast loop to decode them.
+        {"no distance code, a long run of literals", 1, 1, LiteralsAB() + Lengths({0, 0}),
+         Repeat({Lit('a'), Lit('b')}, 100) + std::vector<Item>{Lit(256)}, INFLATE_OK,
+         Repeat("ab", 100)},
+        {"no distance code, and a length code after a long run of literals", 1, 1,
+         LiteralsAB() + Lengths({0, 0}),
+         Repeat({Lit('a'), Lit('b')}, 100) + std::vector<Item>{Lit(257), Lit(256)} +
+             Repeat({Lit('a')}, 100),
+         INFLATE_BAD_DATA, ""},
         {"no literal/length code", 1, 1, Zeros(258) + Lengths({1, 1}), {}, INFLATE_BAD_DATA, ""},
         {"literal/length code incomplete",
          1,

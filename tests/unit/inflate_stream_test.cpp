@@ -188,23 +188,31 @@ TEST_F(InflateStreamTest, ADistanceBeforeTheFirstByteReadsWhatTheWindowHolds) {
 }
 
 TEST_F(InflateStreamTest, FixedCodesThatHaveNoMeaningAreDamage) {
-    for (int symbol : {286, 287}) {
-        BitWriter w;
-        w.Put(1, 1);
-        w.Put(1, 2);
-        PutFixedSymbol(w, 'x');
-        PutFixedSymbol(w, symbol);
-        w.Put(0, 16);
-        EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << symbol;
-    }
-    for (int distanceCode : {30, 31}) {
-        BitWriter w;
-        w.Put(1, 1);
-        w.Put(1, 2);
-        PutFixedSymbol(w, 'x');
-        PutFixedSymbol(w, 257);
-        PutFixedDistance(w, distanceCode);
-        w.Put(0, 16);
-        EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << distanceCode;
+    // A short tail leaves the code to the careful loop; a long one lets the fast loop meet it.
+    for (int tailBits : {16, 256}) {
+        SCOPED_TRACE(tailBits);
+        for (int symbol : {286, 287}) {
+            BitWriter w;
+            w.Put(1, 1);
+            w.Put(1, 2);
+            PutFixedSymbol(w, 'x');
+            PutFixedSymbol(w, symbol);
+            for (int bits = 0; bits < tailBits; bits += 16) {
+                w.Put(0, 16);
+            }
+            EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << symbol;
+        }
+        for (int distanceCode : {30, 31}) {
+            BitWriter w;
+            w.Put(1, 1);
+            w.Put(1, 2);
+            PutFixedSymbol(w, 'x');
+            PutFixedSymbol(w, 257);
+            PutFixedDistance(w, distanceCode);
+            for (int bits = 0; bits < tailBits; bits += 16) {
+                w.Put(0, 16);
+            }
+            EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << distanceCode;
+        }
     }
 }
