@@ -1,5 +1,22 @@
 // The one way the program handles a fatal failure: an error box, then a jump back to the recovery
-// point in force. Points nest: start-up arms the outer one, each extraction run an inner one.
+// point in force. Points nest: start-up arms the outer one (ExtractorMain, shell/program.cpp),
+// each extraction run an inner one (RunExtraction, engine/archive_walk.cpp).
+//
+// Who may raise a failure or unwind, and what a jump leaves behind:
+//   engine/archive_file.cpp   open, disk prompts (Abort)  the archive file closed or none open
+//   engine/archive_walk.cpp   records, names, passwords   a folder or file already made stays
+//   engine/block_io.cpp       reads, writes, abort poll   the output file open: RunExtraction
+//   closes
+//                                                         it, written as far as it got
+//   engine/decrypt.cpp        the encryption header       nothing written for that entry
+//   engine/entry_output.cpp   create, method, CRC         the file closed; a bad-CRC file stays
+//   engine/output_path.cpp    drive, folders, Cancel      the levels made so far stay
+//   engine/engine_start.cpp   start-up checks and blocks  blocks allocated so far: the process ends
+//   engine/self_check.cpp     the stub's CRC              its copy freed before the jump
+//   inflate/huff_table.cpp    no memory for a table       the block's tables freed first
+//   shell/password_dialog.cpp no memory for the template  nothing held
+// A jump never crosses the system's dialog loop: there the point is marked and the process ends
+// (SetFailureEndsProcess), with PROCESS_FAILED and the password wiped.
 #pragma once
 
 #include "platform/win32.h"

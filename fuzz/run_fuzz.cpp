@@ -13,6 +13,7 @@
 #include "base/records.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
+#include "tests/support/program_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,11 +66,7 @@ void LoadRecord(const uint8_t* data, size_t size) {
 }
 
 void ResetRecords() {
-    FailureJump = nullptr;
-    ExtractState = ExtractStateData{};
-    IoBuffers = IoBuffersData{};
-    ProgressState = ProgressStateData{};
-    UiState = UiStateData{};
+    ResetProgramRecords();
     std::memset(gCustomTitle, 0, sizeof gCustomTitle);
     std::memset(gCreationText, 0, sizeof gCreationText);
     UiState.customTitle = gCustomTitle;

@@ -1,6 +1,13 @@
 // What the decoder needs from whoever feeds it: one input byte at a time and somewhere to put each
-// full output block. The engine's block layer defines RefillInput and FlushOutputBlock; the byte
-// hook itself is inline here, since the decoder calls it for every input byte.
+// full output block. The engine's block layer defines RefillInput and FlushOutputBlock (the one
+// call from the decoder up into the engine, made at link time); the byte hook itself is inline
+// here, since the decoder calls it for every input byte.
+//
+// Either hook may unwind: a read error, a disk the user will not insert, a write error or the
+// user's abort jumps to the recovery point from inside them (base/failure.h). The decoder keeps
+// its tables in one tracked chain for that reason: what a jump leaves of the block in hand is
+// released by the next stream (ReleaseHuffTables), and InflateStream starts its state
+// afresh, so no stream carries anything over from one that was cut short.
 #pragma once
 
 #include "base/bytes.h"

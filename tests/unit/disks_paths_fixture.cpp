@@ -1,6 +1,7 @@
 #include "tests/unit/disks_paths_fixture.h"
 
 #include "base/extract_state.h"
+#include "tests/support/program_records.h"
 #include "base/failure.h"
 #include "base/progress_state.h"
 #include "base/ui_state.h"
@@ -17,10 +18,8 @@ namespace fs = std::filesystem;
 void HostFolderTest::SetUp() {
     HostReset();
     LoadMessageTableForTests();
-    ExtractState = ExtractStateData();
+    ResetProgramRecords();
     ExtractState.currentDisk = 1;
-    ProgressState = ProgressStateData();
-    UiState.mainDialog = nullptr;
     char pattern[] = "/tmp/kolbex_disks_paths_XXXXXX";
     char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

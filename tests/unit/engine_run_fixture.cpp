@@ -10,6 +10,7 @@
 #include "base/records.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
+#include "tests/support/program_records.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -232,11 +233,7 @@ EngineSession::~EngineSession() {
 void EngineSession::Begin() {
     HostReset();
     HostMapDrive('C', root);
-    FailureJump = nullptr;
-    ExtractState = ExtractStateData{};
-    IoBuffers = IoBuffersData{};
-    ProgressState = ProgressStateData{};
-    UiState = UiStateData{};
+    ResetProgramRecords();
     std::memset(gCustomTitle, 0, sizeof gCustomTitle);
     std::memset(gCreationText, 0, sizeof gCreationText);
     UiState.customTitle = gCustomTitle;
