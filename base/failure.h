@@ -5,9 +5,8 @@
 // Who may raise a failure or unwind, and what a jump leaves behind:
 //   engine/archive_file.cpp   open, disk prompts (Abort)  the archive file closed or none open
 //   engine/archive_walk.cpp   records, names, passwords   a folder or file already made stays
-//   engine/block_io.cpp       reads, writes, abort poll   the output file open: RunExtraction
-//   closes
-//                                                         it, written as far as it got
+//   engine/block_io.cpp       reads, writes, abort poll   the output file open, as far as it got:
+//                                                         RunExtraction closes it
 //   engine/decrypt.cpp        the encryption header       nothing written for that entry
 //   engine/entry_output.cpp   create, method, CRC         the file closed; a bad-CRC file stays
 //   engine/output_path.cpp    drive, folders, Cancel      the levels made so far stay
