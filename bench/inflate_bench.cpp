@@ -3,10 +3,10 @@
 // ("nowide"), each at the product's -Os and at -O2. The samples are made-up data of several kinds
 // and real data gathered at run time from files of this machine: text, programs and libraries,
 // already compressed files, and all three mixed. Each benchmark reports its output bytes per
-// second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's
-// (below 1: faster than zlib).
+// second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's,
+// measured in pairs with zlib (below 1: faster than zlib).
 //
-// On a busy machine, repetitions (their median is taken) and interleaving steady the numbers:
+// Repetitions (their median is taken) steady the numbers further:
 //   inflate_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "base/io_buffers.h"
 #include "inflate/inflate_window.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -235,6 +236,34 @@ void PrepareIoBuffers() {
     IoBuffers.outputBuffer = outputBlock.data();
 }
 
+// Decodes the sample's stream with zlib into the target, fed in pieces of the given size; answers
+// zlib's result.
+int InflateWithZlib(z_stream& z, const Sample& sample, size_t piece, Bytes& target) {
+    inflateReset(&z);
+    z.next_out = target.data();
+    z.avail_out = static_cast<uInt>(target.size());
+    size_t done = 0;
+    int result = Z_OK;
+    while (result == Z_OK && done < sample.stream.size()) {
+        const size_t n = std::min(piece, sample.stream.size() - done);
+        z.next_in = const_cast<Bytef*>(sample.stream.data() + done);
+        z.avail_in = static_cast<uInt>(n);
+        done += n;
+        result = inflate(&z, done == sample.stream.size() ? Z_FINISH : Z_NO_FLUSH);
+    }
+    return result;
+}
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each iteration decodes the stream with zlib (whole) and then with the build, each timed on the
+// thread's clock; the build's time is the benchmark's, and the median of the iterations' ratios
+// its counter vs_zlib. A pair runs back to back on the same machine, where separate benchmarks on
+// a busy machine would each meet another load.
 void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, Sample* sample) {
     if (!MakeSample(*sample)) {
         state.SkipWithError("no files for this sample on this machine");
@@ -242,18 +271,36 @@ void DecodeWithKolbex(benchmark::State& state, const DecoderBuild* build, Sample
     }
     PrepareIoBuffers();
     Bytes target(sample->data.size());
+    Bytes zlibTarget(sample->data.size());
+    z_stream z{};
+    inflateInit2(&z, -15);
+    std::vector<double> ratios;
     for (auto _ : state) {
+        const double start = ThreadSeconds();
+        if (InflateWithZlib(z, *sample, sample->stream.size(), zlibTarget) != Z_STREAM_END) {
+            state.SkipWithError("zlib failed");
+            break;
+        }
+        const double middle = ThreadSeconds();
         const int result =
             build->decode(sample->stream.data(), static_cast<uint32_t>(sample->stream.size()),
                           target.data(), static_cast<uint32_t>(target.size()));
+        const double end = ThreadSeconds();
         if (result != 0) {
             state.SkipWithError("decoding failed");
             break;
         }
         benchmark::DoNotOptimize(target.data());
+        state.SetIterationTime(end - middle);
+        ratios.push_back((end - middle) / (middle - start));
     }
+    inflateEnd(&z);
     if (target != sample->data) {
         state.SkipWithError("output differs");
+    }
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["vs_zlib"] = ratios[ratios.size() / 2];
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample->data.size()));
 }
@@ -272,19 +319,7 @@ void DecodeWithZlib(benchmark::State& state, Sample* sample, size_t piece) {
     z_stream z{};
     inflateInit2(&z, -15);
     for (auto _ : state) {
-        inflateReset(&z);
-        z.next_out = target.data();
-        z.avail_out = static_cast<uInt>(target.size());
-        size_t done = 0;
-        int result = Z_OK;
-        while (result == Z_OK && done < sample->stream.size()) {
-            const size_t n = std::min(piece, sample->stream.size() - done);
-            z.next_in = const_cast<Bytef*>(sample->stream.data() + done);
-            z.avail_in = static_cast<uInt>(n);
-            done += n;
-            result = inflate(&z, done == sample->stream.size() ? Z_FINISH : Z_NO_FLUSH);
-        }
-        if (result != Z_STREAM_END) {
+        if (InflateWithZlib(z, *sample, piece, target) != Z_STREAM_END) {
             state.SkipWithError("zlib failed");
             break;
         }
@@ -307,17 +342,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         // With repetitions, the median stands for the sample.
         for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (found != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
-                speeds[run.run_name.str()] = found->second.value;
+            if (!median && run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const auto speed = run.counters.find("bytes_per_second");
+            if (speed != run.counters.end()) {
+                speeds[run.run_name.function_name] = speed->second.value;
+            }
+            const auto ratio = run.counters.find("vs_zlib");
+            if (ratio != run.counters.end()) {
+                ratios[run.run_name.function_name] = ratio->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-14s %10s %10s   time against zlib whole (below 1: faster)\n", "",
+        std::printf("\n%-14s %10s %10s   time against zlib whole, paired (below 1: faster)\n", "",
                     "zlib whole", "zlib 2K");
         std::printf("%-14s %10s %10s", "sample", "MB/s", "MB/s");
         for (const DecoderBuild& build : kBuilds) {
@@ -332,9 +374,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double pieces = speeds[BenchName(kZlibPieces, s)];
             std::printf("%-14s %10.1f %10.1f", s.name.c_str(), whole / 1e6, pieces / 1e6);
             for (const DecoderBuild& build : kBuilds) {
-                const double ours = speeds[BenchName(build.name, s)];
-                if (ours > 0 && whole > 0) {
-                    std::printf(" %11.2f", whole / ours);
+                const double ratio = ratios[BenchName(build.name, s)];
+                if (ratio > 0) {
+                    std::printf(" %11.2f", ratio);
                 } else {
                     std::printf(" %11s", "-");
                 }
@@ -345,6 +387,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> speeds;
+    std::map<std::string, double> ratios;
 };
 
 } // namespace
@@ -358,7 +401,8 @@ int main(int argc, char** argv) {
                                      size_t{IO_BLOCK_SIZE});
         for (const DecoderBuild& build : kBuilds) {
             benchmark::RegisterBenchmark(BenchName(build.name, s).c_str(), DecodeWithKolbex, &build,
-                                         &s);
+                                         &s)
+                ->UseManualTime();
         }
     }
     RatioReporter reporter;
