@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# End-to-end extraction speed under wine64: four archives (mixed data, text, incompressible data,
-# many small files), made deterministically at run time, extracted by the run_engine image (the
-# engine alone, no dialog), by the product itself in automatic mode and by native Info-ZIP unzip,
-# in turns (unzip, run_engine, product, unzip, ...), so that whatever else the machine does weighs
-# on all three alike. Medians, their ratios to unzip and the peak memory are reported, never
+# End-to-end extraction speed under wine64: the archives of make_bench_data.py (mixed data, text,
+# incompressible data deflated and stored, many small files), extracted by the run_engine image
+# (the engine alone, no dialog), by the product itself in automatic mode and by native Info-ZIP
+# unzip, in turns (unzip, run_engine, product, unzip, ...), so that whatever else the machine does
+# weighs on all three alike. Medians, their ratios to unzip and the peak memory are reported, never
 # asserted. The Wine times include starting the process under Wine, which is also measured alone
 # (an image of a one-byte archive). The programs are the PE32+ build, the one that runs here.
 #
@@ -11,7 +11,10 @@
 #   bash bench/engine_extract_bench.sh <build>/wine <build>/stub64/tests/wine 64 5000 9
 # engine_extract_bench.sh <work-dir> <folder of the stub64 test programs> [MB] [small files] [runs]
 # Relative paths are taken from the current folder; the Wine prefix is made when it is missing.
-[ $# -ge 2 ] || { echo "usage: engine_extract_bench.sh <work-dir> <bin-dir> [MB] [files] [runs]" >&2; exit 2; }
+if [ $# -lt 2 ]; then
+    echo "usage: engine_extract_bench.sh <work-dir> <bin-dir> [MB] [files] [runs]" >&2
+    exit 2
+fi
 HERE="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$1"
 WORK_DIR="$(cd "$1" && pwd)"
@@ -23,23 +26,20 @@ source "$HERE/../tests/wine/wine_env.sh"
 MKSFX="$(dirname "$WORK_DIR")/tools/mksfx/mksfx"
 PRODUCT="$(readlink -f "$BIN_DIR/../../shell/kolbex64.exe")"
 STEP_SECONDS=600
-[ -f "$WORK_DIR/prefix-template/.kolbex-ready" ] || MakeTemplatePrefix "$WORK_DIR/prefix-template" ||
-    { echo "could not make the Wine prefix" >&2; exit 1; }
+if [ ! -f "$WORK_DIR/prefix-template/.kolbex-ready" ]; then
+    MakeTemplatePrefix "$WORK_DIR/prefix-template" || { echo "no Wine prefix" >&2; exit 1; }
+fi
 WineBeginSession "$WORK_DIR" bench_engine_extract
 
-sets=(mixed text incompressible small)
+python3 "$HERE/make_bench_data.py" "$TEST_DIR" "$MEGABYTES" "$SMALL_FILES" ||
+    Fail "could not make the archives"
+mapfile -t sets < <(python3 -c 'import json, sys
+print("\n".join(s["name"] for s in json.load(open(sys.argv[1]))))' "$TEST_DIR/sets.json")
 for set in "${sets[@]}"; do
-    amount="$MEGABYTES"
-    [ "$set" = small ] && amount="$SMALL_FILES"
-    python3 "$HERE/make_bench_data.py" "$set" "$TEST_DIR/src-$set" "$amount" ||
-        Fail "could not make the $set data"
-    (cd "$TEST_DIR/src-$set" && zip -q -r -X "$TEST_DIR/$set.zip" .) || Fail "zip failed"
-    rm -rf "$TEST_DIR/src-$set"
     "$MKSFX" "$BIN_DIR/run_engine.exe" "$TEST_DIR/$set.zip" "$TEST_DIR/$set-engine.exe" ||
         Fail "mksfx"
     "$MKSFX" --auto "$PRODUCT" "$TEST_DIR/$set.zip" "$TEST_DIR/$set-product.exe" ||
         Fail "mksfx (product)"
-    echo "$set.zip: $(stat -c %s "$TEST_DIR/$set.zip") bytes"
 done
 mkdir -p "$TEST_DIR/empty"
 (cd "$TEST_DIR/empty" && printf 'x' >x && zip -q "$TEST_DIR/empty.zip" x) || Fail "zip failed"
@@ -55,20 +55,18 @@ timeout -k 5 60 "$WINE" "$TEST_DIR/empty.exe" 'C:\out\warm-up' >/dev/null 2>&1 |
     Fail "the warm-up run failed"
 
 OUT="$WINEPREFIX/drive_c/out"
-python3 - "$TEST_DIR" "$OUT" "$WINE" "$STEP_SECONDS" "$RUNS" "$MEGABYTES" "$SMALL_FILES" \
+python3 - "$TEST_DIR" "$OUT" "$WINE" "$STEP_SECONDS" "$RUNS" \
     >"$TEST_DIR/plan.json" <<'PY' || Fail "could not write the plan"
 import json, sys
-test_dir, out, wine, seconds, runs, megabytes, files = sys.argv[1:]
+test_dir, out, wine, seconds, runs = sys.argv[1:]
 limit = ["timeout", "-k", "5", seconds]
-titles = {"mixed": "mixed, %s MB" % megabytes, "text": "text, %s MB" % megabytes,
-          "incompressible": "incompressible, %s MB" % megabytes,
-          "small": "%s small files" % files}
 groups = [{"title": "process start under wine64 (a one-byte archive)", "reference": None,
            "cases": [{"name": "run_engine, empty archive",
                       "argv": limit + [wine, test_dir + "/empty.exe", "C:\\out\\empty"],
                       "clean": [out + "/empty"]}]}]
-for name in ("mixed", "text", "incompressible", "small"):
-    groups.append({"title": titles[name], "reference": "unzip -o -q", "cases": [
+for data in json.load(open(test_dir + "/sets.json")):
+    name = data["name"]
+    groups.append({"title": data["title"], "reference": "unzip -o -q", "cases": [
         {"name": "unzip -o -q",
          "argv": ["unzip", "-o", "-q", "%s/%s.zip" % (test_dir, name), "-d",
                   "%s/unzipped-%s" % (test_dir, name)],
@@ -92,4 +90,6 @@ for set in "${sets[@]}"; do
         Fail "the product's $set output differs from unzip's"
 done
 echo "all outputs equal unzip's"
-echo "product image: $(stat -c %s "$PRODUCT") bytes (PE32+), $(stat -c %s "$(dirname "$PRODUCT")/../../stub32/shell/kolbex32.exe" 2>/dev/null || echo '?') bytes (PE32)"
+PE32="$(dirname "$PRODUCT")/../../stub32/shell/kolbex32.exe"
+echo "product image: $(stat -c %s "$PRODUCT") bytes (PE32+)," \
+    "$(stat -c %s "$PE32" 2>/dev/null || echo '?') bytes (PE32)"

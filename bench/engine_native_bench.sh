@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The whole engine natively against Info-ZIP unzip: images made by mksfx from four archives (mixed
-# data, text, incompressible data, many small files), each extracted into a real folder by the
-# engine as the product's code is built (-Os, the 32-bit decoding loop), by the engine at -O2 and
-# by `unzip -o -q`, in turns, with medians and their ratios to unzip. Reported, never asserted.
+# The whole engine natively against Info-ZIP unzip: images made by mksfx from the archives of
+# make_bench_data.py (mixed data, text, incompressible data deflated and stored, many small files),
+# each extracted into a real folder by the engine as the product's code is built (-Os, the 32-bit
+# decoding loop), by the engine at -O2 and by `unzip -o -q`, in turns, with medians and their
+# ratios to unzip. Reported, never asserted.
 #
 # CTest runs it small (label bench). The full size, by hand, after a build:
 #   bash bench/engine_native_bench.sh <build> 64 5000 9
 # engine_native_bench.sh <build-dir> [megabytes] [small files] [runs]
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: engine_native_bench.sh <build-dir> [MB] [files] [runs]" >&2; exit 2; }
+if [ $# -lt 1 ]; then
+    echo "usage: engine_native_bench.sh <build-dir> [MB] [files] [runs]" >&2
+    exit 2
+fi
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$(cd "$1" && pwd)"
 MEGABYTES="${2:-64}"
@@ -25,29 +29,22 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
+python3 "$HERE/make_bench_data.py" "$WORK" "$MEGABYTES" "$SMALL_FILES"
 "$PRODUCT_CODE" stub "$WORK/stub.exe"
-sets=(mixed text incompressible small)
+mapfile -t sets < <(python3 -c 'import json, sys
+print("\n".join(s["name"] for s in json.load(open(sys.argv[1]))))' "$WORK/sets.json")
 for set in "${sets[@]}"; do
-    amount="$MEGABYTES"
-    [ "$set" = small ] && amount="$SMALL_FILES"
-    python3 "$HERE/make_bench_data.py" "$set" "$WORK/src-$set" "$amount"
-    (cd "$WORK/src-$set" && zip -q -r -X "$WORK/$set.zip" .)
     "$MKSFX" "$WORK/stub.exe" "$WORK/$set.zip" "$WORK/$set.exe" >/dev/null
-    rm -rf "$WORK/src-$set"
-    echo "$set.zip: $(stat -c %s "$WORK/$set.zip") bytes"
 done
 
-python3 - "$WORK" "$RUNS" "$PRODUCT_CODE" "$O2_CODE" "$MEGABYTES" "$SMALL_FILES" \
-    >"$WORK/plan.json" <<'PY'
+python3 - "$WORK" "$RUNS" "$PRODUCT_CODE" "$O2_CODE" >"$WORK/plan.json" <<'PY'
 import json, sys
-work, runs, product, o2, megabytes, files = sys.argv[1:]
-titles = {"mixed": "mixed, %s MB" % megabytes, "text": "text, %s MB" % megabytes,
-          "incompressible": "incompressible, %s MB" % megabytes,
-          "small": "%s small files" % files}
+work, runs, product, o2 = sys.argv[1:]
 groups = []
-for name in ("mixed", "text", "incompressible", "small"):
+for data in json.load(open(work + "/sets.json")):
+    name = data["name"]
     out = lambda who: "%s/out-%s-%s" % (work, name, who)
-    groups.append({"title": titles[name], "reference": "unzip -o -q", "cases": [
+    groups.append({"title": data["title"], "reference": "unzip -o -q", "cases": [
         {"name": "unzip -o -q", "argv": ["unzip", "-o", "-q", "%s/%s.zip" % (work, name),
                                          "-d", out("unzip")], "clean": [out("unzip")]},
         {"name": "engine, product code (-Os)",

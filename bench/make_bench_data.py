@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Makes the folder trees that the extraction benchmarks zip, the same bytes on every run.
+"""Makes the archives that the extraction benchmarks extract, the same bytes on every run.
 
-    make_bench_data.py KIND FOLDER AMOUNT
+    make_bench_data.py FOLDER MEGABYTES FILES
 
-KIND is one of
-  mixed           text, structured binaries and already compressed data, AMOUNT megabytes
-  text            words in lines, AMOUNT megabytes
-  incompressible  random bytes, which zip stores rather than deflates, AMOUNT megabytes
-  small           AMOUNT small files of text and binary, 100 bytes to 8 KB, in 50 folders
+writes into FOLDER, each made by Info-ZIP zip from a folder tree made here:
+  mixed.zip           text, structured binaries and already compressed data, MEGABYTES MB
+  text.zip            words in lines, MEGABYTES MB
+  incompressible.zip  random bytes, MEGABYTES MB, as zip packs them (deflate's stored blocks)
+  stored.zip          the same random bytes as stored entries (zip -0)
+  small.zip           FILES small files of text and binary, 100 bytes to 8 KB, in 50 folders
+and sets.json, the list of the archives' names with a title for each, in that order.
 Every file gets the same time, so that the archives do not change from run to run.
 """
+import json
 import os
 import random
+import shutil
+import subprocess
 import sys
 import zlib
 
@@ -84,15 +89,36 @@ def make_small(root, count):
     return count, made
 
 
+def zip_tree(tree, archive, *options):
+    subprocess.run(["zip", "-q", "-r", "-X", *options, os.path.abspath(archive), "."], cwd=tree,
+                   check=True)
+    print("%s: %d bytes" % (os.path.basename(archive), os.path.getsize(archive)))
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("mixed", "text", "incompressible", "small"):
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    kind, root, amount = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    if kind == "small":
-        files, made = make_small(root, amount)
-    else:
-        files, made = make_large(kind, root, amount << 20)
-    print("%s: %d files, %.1f MB" % (kind, files, made / 1048576))
+    folder, megabytes, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    os.makedirs(folder, exist_ok=True)
+    tree = os.path.join(folder, "tree")
+    sets = []
+    for kind in ("mixed", "text", "incompressible", "small"):
+        shutil.rmtree(tree, ignore_errors=True)
+        if kind == "small":
+            count, made = make_small(tree, files)
+            sets.append({"name": kind, "title": "%d small files" % count})
+        else:
+            count, made = make_large(kind, tree, megabytes << 20)
+            sets.append({"name": kind, "title": "%s, %d MB" % (kind, megabytes)})
+        print("%s: %d files, %.1f MB" % (kind, count, made / 1048576))
+        zip_tree(tree, os.path.join(folder, kind + ".zip"))
+        if kind == "incompressible":
+            zip_tree(tree, os.path.join(folder, "stored.zip"), "-0")
+            sets.append({"name": "stored", "title": "incompressible, stored entries, %d MB"
+                         % megabytes})
+    shutil.rmtree(tree)
+    with open(os.path.join(folder, "sets.json"), "w") as f:
+        json.dump(sets, f)
 
 
 if __name__ == "__main__":
