@@ -35,7 +35,7 @@ std::string gDrive;
 char gFormatBuffer[FORMAT_BUFFER_SIZE];
 char gCustomTitle[CUSTOM_TITLE_SIZE];
 char gCreationText[CREATION_TEXT_SIZE];
-char gPassword[] = "fuzz";
+const char kPassword[] = "fuzz";
 const ParameterRecordData kStartRecord = ParameterRecord;
 
 // More answers than any run can ask for: a prompt for a disk is answered with Abort (which is
@@ -105,7 +105,11 @@ int StartBody(void*) {
 void RunImage() {
     if (RunUnderRecoveryPoint(StartBody, nullptr) == 0) {
         if (ParameterRecord.flags & SF_ASK_PASSWORD) {
-            ExtractState.password = gPassword;
+            // A block of its own, as the password dialog makes it: the engine wipes and frees it.
+            char* password =
+                static_cast<char*>(GlobalLock(GlobalAlloc(GMEM_FIXED, sizeof kPassword)));
+            std::memcpy(password, kPassword, sizeof kPassword);
+            ExtractState.password = password;
         }
         std::strcpy(ExtractState.targetFolder, "C:\\out");
         RunExtraction();
