@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     }
     DWORD_PTR answer = 0;
     if (control == nullptr ||
-        !SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]),
-                             SMTO_ABORTIFHUNG, TimeLeft(deadline) + 1, &answer) ||
+        !SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]), SMTO_NORMAL,
+                             TimeLeft(deadline) + 1, &answer) ||
         answer == 0) {
         std::fprintf(stderr, "e2e_type: control %ld took no text\n", id);
         return 3;

@@ -99,7 +99,8 @@ void Escape(const char* text, char* escaped, size_t capacity) {
     escaped[used] = '\0';
 }
 
-// A reply is waited for until the deadline; a busy program is no reason to give up earlier.
+// A reply is waited for until the deadline; a busy program is no reason to give up earlier, nor
+// one that the system takes for hung because a loaded machine kept it from its queue a while.
 DWORD ReplyTimeout(ULONGLONG deadline) {
     DWORD left = TimeLeft(deadline);
     return left == 0 ? 1 : left;
@@ -111,7 +112,7 @@ void ReadControlText(HWND control, char* text, ULONGLONG deadline) {
     text[0] = '\0';
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(control, WM_GETTEXT, TEXT_CAPACITY, reinterpret_cast<LPARAM>(text),
-                             SMTO_ABORTIFHUNG, ReplyTimeout(deadline), &length)) {
+                             SMTO_NORMAL, ReplyTimeout(deadline), &length)) {
         GetWindowTextA(control, text, TEXT_CAPACITY);
     }
     text[TEXT_CAPACITY - 1] = '\0';
@@ -126,7 +127,7 @@ bool IsIconControl(HWND control, const char* className) {
 void ReadIconState(HWND control, char* text, ULONGLONG deadline) {
     text[0] = '\0';
     DWORD_PTR icon = 0;
-    if (SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, ReplyTimeout(deadline),
+    if (SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_NORMAL, ReplyTimeout(deadline),
                             &icon) &&
         icon != 0) {
         lstrcpyA(text, "(icon)");
