@@ -4,6 +4,9 @@
 # archive's size, and the program reads its archive through its file.
 # test_mksfx_large_image.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
+# Writing a whole gigabyte is this test's one long step: on a machine busy with the other tests it
+# takes several minutes, within CTest's limit of five times the usual one.
+WINE_LIMIT_SECONDS=900
 BIN_DIR="$2"
 MKSFX="$(dirname "$1")/tools/mksfx/mksfx"
 PRODUCT="$BIN_DIR/../../shell/kolbex64.exe"
