@@ -18,6 +18,7 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 
+HERE="$(cd "$(dirname "$0")" && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
@@ -57,51 +58,24 @@ SelfCheck() {
     fi
 }
 
-# Sections with contents, including the ones not loaded: what is not loaded now may be tomorrow.
-ListSections() {
-    "$OBJDUMP" -h "$1" | awk '/^ *[0-9]+ / { name = $2; getline; if ($0 ~ /CONTENTS/) print name }'
+# Every section with contents of every object, including the ones not loaded (what is not loaded
+# now may be tomorrow), searched by one process for the whole build.
+ScanLibraries() {
+    python3 "$HERE/scan_objects.py" "$@"
 }
 
-# One objcopy call dumps every section of the object: with a section per function there are
-# hundreds, and a call for each made the check take minutes.
-ScanObject() {
-    local object="$1" label="$2" section index=0 dump
-    local -a names=() args=()
-    while IFS= read -r section; do
-        names+=("$section")
-        args+=(--dump-section "$section=$WORK/section.$index")
-        index=$((index + 1))
-    done < <(ListSections "$object")
-    SECTION_COUNT=${#names[@]}
-    [ "$SECTION_COUNT" -eq 0 ] && return 0
-    rm -f "$WORK"/section.*
-    "$OBJCOPY" "${args[@]}" "$object" "$WORK/discard.o"
-    # The sections are searched joined, four line feeds apart so that no signature can form
-    # across a seam; only an object with a find is searched section by section, to name it.
-    local joined="$WORK/joined.bin"
-    : >"$joined"
-    for index in "${!names[@]}"; do
-        cat "$WORK/section.$index" >>"$joined"
-        printf '\n\n\n\n' >>"$joined"
-    done
-    SCANNED_BYTES=$((SCANNED_BYTES + $(stat -c %s "$joined") - 4 * SECTION_COUNT))
-    ScanFile "$joined" "$label" >/dev/null && return 0
-    for index in "${!names[@]}"; do
-        ScanFile "$WORK/section.$index" "$label ${names[$index]}" || FOUND=1
-    done
-}
-
-# Extracts every member of the library, also members that share a name, to a folder of its own.
-ExtractLibrary() {
-    local library="$1" folder="$2" name count
-    mkdir -p "$folder"
-    declare -A seen=()
-    while IFS= read -r name; do
-        count=$((${seen[$name]:-0} + 1))
-        seen[$name]=$count
-        mkdir -p "$folder/$count"
-        (cd "$folder/$count" && "$AR" xN "$count" "$library" "$name")
-    done < <("$AR" t "$library")
+# The object scanner must be able to fail too: an object whose one section holds the control
+# bytes, in a library of its own, must show all five.
+SelfCheckObjects() {
+    local objcopy="$1" format="$2" ar="$3" report
+    (cd "$WORK" && "$objcopy" -I binary -O "$format" control.bin control.o &&
+        rm -f control.a && "$ar" rc control.a control.o)
+    report="$(ScanLibraries "$WORK/control.a" | grep -c 'control.a(control.o) .data: ' || true)"
+    if [ "$report" != 5 ]; then
+        echo "the object scanner itself is broken; on the control object it reported:"
+        ScanLibraries "$WORK/control.a" || true
+        exit 1
+    fi
 }
 
 # Files of the build but not of the test programs nor of CMake's own compiler checks.
@@ -111,9 +85,6 @@ FindOwn() {
 
 CheckBuild() {
     local arch="$1" dir="$2" prefix="$3"
-    AR="${prefix}ar"
-    OBJDUMP="${prefix}objdump"
-    OBJCOPY="${prefix}objcopy"
     SIZE="${prefix}size"
     echo "== $arch ($dir)"
     if [ ! -d "$dir" ]; then
@@ -127,29 +98,17 @@ CheckBuild() {
         FOUND=1
         return
     fi
-    local library object objects members=0
-    SCANNED_BYTES=0
-    for library in "${libraries[@]}"; do
-        local folder="$WORK/$arch/$(basename "$library" .a)"
-        ExtractLibrary "$library" "$folder"
-        mapfile -t objects < <(find "$folder" -type f | sort)
-        for object in "${objects[@]}"; do
-            ScanObject "$object" "$(basename "$library")($(basename "$object"))"
-            members=$((members + 1))
-        done
-        if [ "$arch" = i686 ]; then
-            echo "  sizes of $(basename "$library") (bytes):"
-            (cd "$folder" && "$SIZE" -t */* | sed -e 's|\t[0-9]*/|\t|' -e 's/^/    /')
-        fi
-    done
-    if [ "$arch" = i686 ]; then
-        echo "  all i686 objects (text, data, bss, total): $(cd "$WORK/$arch" && "$SIZE" -t */*/* |
-            awk 'END { print $1 ", " $2 ", " $3 ", " $4 }')"
-    fi
-    echo "  ${#libraries[@]} libraries, $members objects, $SCANNED_BYTES section bytes scanned"
-    if [ "$SCANNED_BYTES" -eq 0 ]; then
-        echo "  nothing was scanned"
+    if ! ScanLibraries "${libraries[@]}"; then
         FOUND=1
+    fi
+    if [ "$arch" = i686 ]; then
+        local library
+        for library in "${libraries[@]}"; do
+            echo "  sizes of $(basename "$library") (bytes):"
+            "$SIZE" -t "$library" | sed -e 's/ (ex [^)]*)$//' -e 's/^/    /'
+        done
+        echo "  all i686 objects (text, data, bss, total): $("$SIZE" -t "${libraries[@]}" |
+            awk 'END { print $1 ", " $2 ", " $3 ", " $4 }')"
     fi
 
     local image images
@@ -164,6 +123,7 @@ CheckBuild() {
 }
 
 SelfCheck
+SelfCheckObjects i686-w64-mingw32-objcopy pe-i386 i686-w64-mingw32-ar
 CheckBuild i686 "$1" i686-w64-mingw32-
 CheckBuild x86_64 "$2" x86_64-w64-mingw32-
 
