@@ -38,6 +38,9 @@ WINE_LIMIT_SECONDS=240
 # The name the limit had when each Windows program had one of its own; scripts outside the tests
 # still use it for their own runs.
 WINE_STEP_SECONDS="$WINE_LIMIT_SECONDS"
+# A failure's picture is taken under the session's limit, not under whatever shorter limit the
+# failing wait ran with: on a busy machine `import` alone can take seconds.
+SHOT_LIMIT_SECONDS="$WINE_LIMIT_SECONDS"
 
 FindWineTools() {
     if [ -n "${KOLBEX_WINE:-}" ]; then
@@ -132,7 +135,7 @@ StartDisplay() {
 
 Screenshot() {
     [ -n "${XVFB_PID:-}" ] && [ -n "${DISPLAY:-}" ] &&
-        timeout -k 5 "$WINE_LIMIT_SECONDS" import -window root -display "$DISPLAY" "$1" \
+        timeout -k 5 "$SHOT_LIMIT_SECONDS" import -window root -display "$DISPLAY" "$1" \
             </dev/null >/dev/null 2>&1
 }
 
