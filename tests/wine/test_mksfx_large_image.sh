@@ -6,7 +6,7 @@
 source "$(dirname "$0")/wine_env.sh"
 # Writing a whole gigabyte is this test's one long step: on a machine busy with the other tests it
 # takes several minutes, within CTest's limit of five times the usual one.
-WINE_LIMIT_SECONDS=900
+WINE_LIMIT_SECONDS=1800
 BIN_DIR="$2"
 MKSFX="$(dirname "$1")/tools/mksfx/mksfx"
 PRODUCT="$BIN_DIR/../../shell/kolbex64.exe"

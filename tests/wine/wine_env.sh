@@ -7,7 +7,8 @@
 # only decides how long a broken test takes to say so; it is generous, for a loaded machine. No
 # program under test is ended by a clock of its own: it lives until the test has waited for its
 # end or the session ends. When a wait fails, the screen is photographed at once, before anything
-# is ended, and the test fails.
+# is ended, and the test fails. 600 s, because with 16 tests beside eight busy loops on eight
+# cores a program's first window once took over 240 s to come.
 #
 #   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
@@ -34,7 +35,7 @@ export WINEARCH=win64
 
 APP_CAPTION="Kolbex Self-Extractor"
 
-WINE_LIMIT_SECONDS=240
+WINE_LIMIT_SECONDS=600
 # The name the limit had when each Windows program had one of its own; scripts outside the tests
 # still use it for their own runs.
 WINE_STEP_SECONDS="$WINE_LIMIT_SECONDS"
@@ -206,19 +207,18 @@ WineBeginSession() {
 }
 
 # Sets WAIT_DEADLINE_MS, the end of a wait that starts now, in milliseconds of Unix time: the form
-# in which the Windows helpers get it (KOLBEX_DEADLINE_MS, see ui_wait.h).
+# in which the Windows helpers get it (KOLBEX_DEADLINE_MS, see ui_wait.h). A helper that waits gives
+# up by itself at the deadline and says why; the backstop, WAIT_BACKSTOP_SECONDS, a little later,
+# only ends one that Wine itself holds up. Both follow the limit in force when the wait starts.
 SetWaitDeadline() {
     local now="${EPOCHREALTIME//[.,]/}"
     WAIT_DEADLINE_MS=$((now / 1000 + WINE_LIMIT_SECONDS * 1000))
+    WAIT_BACKSTOP_SECONDS=$((WINE_LIMIT_SECONDS + 15))
 }
-
-# A helper that waits gives up by itself at the deadline and says why; the backstop, a little
-# later, only ends one that Wine itself holds up.
-WINE_BACKSTOP_SECONDS=$((WINE_LIMIT_SECONDS + 15))
 
 WineRun() {
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WINE_BACKSTOP_SECONDS" "$WINE" "$@" \
+    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" "$@" \
         </dev/null
 }
 
@@ -293,7 +293,7 @@ WineWait() {
 WaitForWindowOrEnd() {
     local name="$1" caption="$2" first="" status=0
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WINE_BACKSTOP_SECONDS" "$WINE" \
+    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" \
         "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null 2>>"$TEST_DIR/driver.err" &
     local look=$!
     first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
