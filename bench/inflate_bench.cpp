@@ -10,7 +10,7 @@
 //   inflate_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "base/io_buffers.h"
 #include "inflate/inflate_window.h"
-#include "tests/unit/inflate_zlib_reference.h"
+#include "tests/support/inflate_zlib_reference.h"
 
 #include <benchmark/benchmark.h>
 

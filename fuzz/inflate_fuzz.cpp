@@ -5,7 +5,7 @@
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_block_run.h"
+#include "tests/support/inflate_memory_hooks.h"
 
 #include <zlib.h>
 
@@ -41,18 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostReset();
     const int liveBefore = HostLiveAllocations();
 
-    const InflateTestRun file = InflateToFile(data, size);
+    const InflateTestRun sink = InflateToSink(data, size);
     std::vector<uint8_t> expected;
     if (InflateWithZlib(data, size, expected)) {
-        if (file.result != INFLATE_OK || file.output != expected) {
+        if (sink.result != INFLATE_OK || sink.output != expected) {
             std::abort();
         }
     }
 
     // A memory target smaller than the output: the rest must be dropped, never written.
-    const size_t target = size == 0 ? 0 : data[0] * 8u;
-    const InflateTestRun memory = InflateToMemory(data, size, target);
-    if (memory.result != file.result) {
+    const size_t targetSize = size == 0 ? 0 : data[0] * 8u;
+    const InflateTestRun target = InflateToTarget(data, size, targetSize);
+    if (target.result != sink.result) {
         std::abort();
     }
     if (HostLiveAllocations() != liveBefore) {

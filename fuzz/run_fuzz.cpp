@@ -115,14 +115,7 @@ void RunImage() {
         RunExtraction();
     }
     ShutdownEngine();
-    if (MessageTable.text != nullptr) {
-        GlobalFree(MessageTable.text);
-        MessageTable.text = nullptr;
-    }
-    if (UiState.preMessage != nullptr) {
-        LocalFree(UiState.preMessage);
-        UiState.preMessage = nullptr;
-    }
+    FreeStartupBlocks();
 }
 
 void CheckNothingOutsideTheTarget() {

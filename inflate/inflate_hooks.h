@@ -1,7 +1,8 @@
 // What the decoder needs from whoever feeds it: one input byte at a time and somewhere to put each
-// full output block. The engine's block layer defines RefillInput and FlushOutputBlock (the one
-// call from the decoder up into the engine, made at link time); the byte hook itself is inline
-// here, since the decoder calls it for every input byte.
+// full output block. The engine's block layer defines RefillInput and FlushOutputBlock in the
+// program (the one call from the decoder up into the engine, made at link time), the memory hooks
+// of tests/support in the decoder's own tests and fuzzer; the byte hook itself is inline here,
+// since the decoder calls it for every input byte.
 //
 // Either hook may unwind: a read error, a disk the user will not insert, a write error or the
 // user's abort jumps to the recovery point from inside them (base/failure.h). The decoder keeps

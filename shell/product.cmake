@@ -22,8 +22,9 @@ endif()
 add_executable(${kolbex_product} WIN32 ${CMAKE_CURRENT_LIST_DIR}/freestanding.cpp)
 target_compile_options(${kolbex_product} PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS}
     -ffreestanding -fno-builtin -fno-tree-loop-distribute-patterns)
-target_link_libraries(${kolbex_product} PRIVATE kolbex_shell kolbex_engine kolbex_inflate
-    kolbex_base kernel32 user32 gdi32 advapi32 gcc)
+# Every program library is named, so that libgcc's helpers follow all of them on the line.
+target_link_libraries(${kolbex_product} PRIVATE kolbex_shell kolbex_shell_logic kolbex_engine
+    kolbex_inflate kolbex_base kernel32 user32 gdi32 advapi32 gcc)
 target_link_options(${kolbex_product} PRIVATE
     -nostdlib -nostartfiles -s
     -Wl,--entry,${kolbex_entry} -Wl,--undefined,${kolbex_entry}

@@ -5,6 +5,5 @@ kolbex_add_unit_test(block_io_test
         block_io_fixture.cpp
         block_io_test.cpp
         decrypt_test.cpp
-        inflate_block_run.cpp
         progress_test.cpp
-    LIBS kolbex_engine kolbex_inflate kolbex_base kolbex_test_messages)
+    LIBS kolbex_engine kolbex_test_messages ZLIB::ZLIB)

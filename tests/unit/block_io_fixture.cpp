@@ -8,9 +8,9 @@
 #include "base/progress_state.h"
 #include "base/ui_state.h"
 #include "inflate/inflate_stream.h"
+#include "inflate/inflate_window.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_block_run.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +33,28 @@ void RemoveFolders() {
     }
 }
 
+// The window and the two I/O blocks, zero-filled and hung into a zero-filled IoBuffers as start-up
+// leaves them: the block layer alone must make them ready.
+void ResetBuffers() {
+    static std::vector<uint8_t> window;
+    static std::vector<uint8_t> inputBlock;
+    static std::vector<uint8_t> outputBlock;
+    window.assign(WINDOW_SIZE + 8, 0);
+    inputBlock.assign(IO_BLOCK_ALLOCATION, 0);
+    outputBlock.assign(IO_BLOCK_ALLOCATION, 0);
+    IoBuffers = IoBuffersData{};
+    IoBuffers.window = window.data();
+    IoBuffers.inputBuffer = inputBlock.data();
+    IoBuffers.outputBuffer = outputBlock.data();
+}
+
 } // namespace
 
 std::string StartBlockIoTest() {
     HostReset();
     LoadMessageTableForTests();
-    ResetInflateTestHost();
+    BuildCrcTable();
+    ResetBuffers();
     FailureJump = nullptr;
     UiState.mainDialog = nullptr;
     ProgressState = ProgressStateData{};

@@ -11,6 +11,7 @@
 #include "inflate/huff_table.h"
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
+#include "tests/support/inflate_zlib_reference.h"
 #include "tests/unit/block_io_fixture.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,86 @@ TEST_F(BlockIo, MemoryModeTouchesNoFileCrcOrProgressAndReadsNoArchive) {
         }
         EXPECT_TRUE(
             std::all_of(target.begin() + 9000, target.end(), [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(IoBuffers.memoryMode, 0);
+    EXPECT_EQ(HostReadCallCount(), 0);
+    EXPECT_EQ(HostWriteCallCount(), 0);
+    EXPECT_EQ(CrcState.value, 0x12345678u);
+    EXPECT_EQ(ProgressState.bytesDone, 4096u);
+    EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 4000u);
+}
+
+// The decoder's own tests feed it from memory; here it reads compressed entries of every kind of
+// block from the archive file, in refills that cut its input anywhere, and writes them with their
+// CRC. An entry declared shorter than its stream is damage: the bytes after it are never read.
+TEST_F(BlockIo, CompressedEntriesDecodeFromTheArchiveIntoTheirFileWithTheirCrc) {
+    struct Case {
+        const char* name;
+        DataKind kind;
+        int level;
+        int strategy;
+    };
+    const Case cases[] = {
+        {"stored", DATA_BINARY, 0, Z_DEFAULT_STRATEGY},
+        {"fixed", DATA_TEXT, 6, Z_FIXED},
+        {"dynamic text", DATA_TEXT, 9, Z_DEFAULT_STRATEGY},
+        {"dynamic binary", DATA_BINARY, 1, Z_DEFAULT_STRATEGY},
+        {"runs", DATA_RUNS, 6, Z_RLE},
+        {"random, Huffman only", DATA_RANDOM, 6, Z_HUFFMAN_ONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeflateSettings settings;
+        settings.level = c.level;
+        settings.strategy = c.strategy;
+        const Bytes data = MakeData(c.kind, 70001, 17);
+        const Bytes stream = CompressRaw(data, settings);
+        StartEntry(stream);
+        EXPECT_EQ(WriteCurrentEntry(8), INFLATE_OK);
+        EXPECT_EQ(CrcState.value, crc32(0, data.data(), static_cast<uInt>(data.size())));
+        CloseEntryFiles();
+        EXPECT_TRUE(ReadHostFile(folder + "/out.bin") == data);
+
+        Bytes archive = stream;
+        archive.insert(archive.end(), 4096, 0xA5);
+        StartEntry(archive);
+        ExtractState.localHeader.compressedSize = static_cast<uint32_t>(stream.size() - 2);
+        EXPECT_EQ(WriteCurrentEntry(8), INFLATE_BAD_DATA);
+        EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize), 0u);
+        CloseEntryFiles();
+    }
+}
+
+// Packed streams unpacked in memory, whole, cut or damaged, never touch the entry's CRC, progress
+// or files, whatever kind of block they hold.
+TEST_F(BlockIo, MemoryModeLeavesTheEntryAloneForEveryKindOfStream) {
+    const Bytes data = MakeData(DATA_TEXT, 9000, 3);
+    DeflateSettings fixed;
+    fixed.strategy = Z_FIXED;
+    const Bytes streams[] = {CompressRaw(data, fixed), CompressRaw(data)};
+    StartEntry(Pattern(4000, 7));
+    CrcState.value = 0x12345678;
+    ProgressState.bytesDone = 4096;
+    Lcg rng{5};
+    for (const Bytes& stream : streams) {
+        std::vector<Bytes> inputs = {stream};
+        for (size_t missing = 1; missing <= 3; ++missing) {
+            inputs.emplace_back(stream.begin(), stream.end() - static_cast<ptrdiff_t>(missing));
+        }
+        for (int trial = 0; trial < 50; ++trial) {
+            Bytes damaged = stream;
+            damaged[rng.Next() % damaged.size()] ^= static_cast<uint8_t>(1 << (rng.Next() % 8));
+            inputs.push_back(damaged);
+        }
+        for (const Bytes& input : inputs) {
+            Bytes target(data.size());
+            const int result = UnpackToMemory(input.data(), static_cast<uint32_t>(input.size()),
+                                              target.data(), static_cast<uint32_t>(target.size()));
+            if (&input == &inputs[0]) {
+                EXPECT_EQ(result, INFLATE_OK);
+                EXPECT_TRUE(target == data);
+            }
+        }
     }
     EXPECT_EQ(IoBuffers.memoryMode, 0);
     EXPECT_EQ(HostReadCallCount(), 0);

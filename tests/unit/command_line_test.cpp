@@ -3,7 +3,7 @@
 #include "base/extract_state.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/output_path.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 

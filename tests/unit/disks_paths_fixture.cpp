@@ -6,7 +6,7 @@
 #include "base/progress_state.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,15 +2,8 @@
 # made in a temporary folder; the whole runs compare with what Info-ZIP unzip extracts.
 kolbex_add_unit_test(engine_run_test
     SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/engine_run_fixture.cpp
         ${CMAKE_CURRENT_LIST_DIR}/entry_output_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/archive_walk_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/engine_start_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/engine_run_test.cpp
-    LIBS kolbex_engine kolbex_inflate kolbex_base ZLIB::ZLIB)
-add_dependencies(engine_run_test mksfx)
-add_dependencies(engine_run_test_san mksfx)
-foreach(variant "" "_san")
-    target_compile_definitions(engine_run_test${variant} PRIVATE
-        KOLBEX_MKSFX="$<TARGET_FILE:mksfx>")
-endforeach()
+    LIBS kolbex_test_engine_run kolbex_engine ZLIB::ZLIB)

@@ -7,7 +7,7 @@
 #include "base/records.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/engine_run_fixture.h"
+#include "tests/support/engine_run_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "base/failure.h"
 #include "base/progress_state.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/engine_run_fixture.h"
+#include "tests/support/engine_run_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "base/message_table.h"
 #include "platform/host/host_control.h"
 #include "base/ui_state.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "inflate/inflate_stream.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"
-#include "tests/unit/inflate_block_run.h"
-#include "tests/unit/inflate_zlib_reference.h"
+#include "tests/support/inflate_memory_hooks.h"
+#include "tests/support/inflate_zlib_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class InflateCodesTest : public ::testing::Test {
     void SetUp() override {
         HostReset();
         FailureJump = nullptr;
-        ResetInflateTestHost();
+        ResetInflateTestHooks();
         liveBefore = HostLiveAllocations();
     }
     void TearDown() override { FailureJump = nullptr; }
@@ -26,7 +26,7 @@ class InflateCodesTest : public ::testing::Test {
 // Runs the decoder under a recovery point of its own, as a run does; answers the jump code, or 0
 // when the stream came back by itself.
 int InflateArmed(const Bytes& stream) {
-    PrepareFileStream(stream.data(), stream.size());
+    PrepareSinkStream(stream.data(), stream.size());
     return RunUnderRecoveryPoint(
         [](void*) {
             InflateStream();
@@ -38,7 +38,7 @@ int InflateArmed(const Bytes& stream) {
 } // namespace
 
 TEST_F(InflateCodesTest, FlushWindowKeepsTheOutputBlocksBoundaries) {
-    PrepareFileStream(nullptr, 0);
+    PrepareSinkStream(nullptr, 0);
     for (uint32_t i = 0; i < WINDOW_SIZE; ++i) {
         IoBuffers.window[i] = static_cast<uint8_t>(i * 7 + i / 256);
     }
@@ -49,17 +49,17 @@ TEST_F(InflateCodesTest, FlushWindowKeepsTheOutputBlocksBoundaries) {
     IoBuffers.outputNext = IoBuffers.outputBuffer + 100;
 
     FlushWindow(0);
-    EXPECT_EQ(WrittenBlocks(), 0);
+    EXPECT_EQ(FlushedBlocks(), 0);
     EXPECT_EQ(IoBuffers.outputNext, IoBuffers.outputBuffer + 100);
 
     // Pieces of 1948, fifteen of 2048 and a last one of 100 that stays in the block.
     FlushWindow(WINDOW_SIZE);
-    EXPECT_EQ(WrittenBlocks(), 16);
+    EXPECT_EQ(FlushedBlocks(), 16);
     EXPECT_EQ(IoBuffers.outputCount, 100u);
     EXPECT_EQ(IoBuffers.outputNext, IoBuffers.outputBuffer + 100);
     Bytes expected(WINDOW_SIZE, 0xEE);
     std::copy(IoBuffers.window, IoBuffers.window + WINDOW_SIZE - 100, expected.begin() + 100);
-    EXPECT_TRUE(WrittenOutput() == expected);
+    EXPECT_TRUE(SinkOutput() == expected);
     EXPECT_TRUE(std::equal(IoBuffers.outputBuffer, IoBuffers.outputBuffer + 100,
                            IoBuffers.window + WINDOW_SIZE - 100));
 }
@@ -104,12 +104,12 @@ TEST_F(InflateCodesTest, OutOfMemoryForAnyTableReportsAndLeavesNoTableBehind) {
 TEST_F(InflateCodesTest, TablesOfAStreamThatAHookUnwoundAreFreedByTheNextStream) {
     // The window first fills in the middle of a block, whose tables are then alive.
     const Bytes stream = CompressRaw(MakeData(DATA_TEXT, 100000));
-    InflateTestHost.abortAtFlush = 2;
+    InflateTestHooks.unwindAtFlush = 2;
     EXPECT_EQ(InflateArmed(stream), JUMP_ABORT);
     EXPECT_GT(HostLiveAllocations(), liveBefore);
 
-    InflateTestHost.abortAtFlush = 0;
-    const InflateTestRun run = InflateToFile(stream);
+    InflateTestHooks.unwindAtFlush = 0;
+    const InflateTestRun run = InflateToSink(stream);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(HostLiveAllocations(), liveBefore);
 }
@@ -125,7 +125,7 @@ TEST_F(InflateCodesTest, ACutBlockEndsAtTheFirstFetchPastTheLimit) {
     }
     PutFixedSymbol(w, 256);
     for (size_t cut : {100u, 1001u, 1500u}) {
-        const InflateTestRun run = InflateToFile(w.bytes.data(), cut);
+        const InflateTestRun run = InflateToSink(w.bytes.data(), cut);
         EXPECT_EQ(run.result, INFLATE_BAD_DATA) << cut;
         EXPECT_EQ(run.emptyAnswers, static_cast<int>(INFLATE_EMPTY_FETCH_LIMIT) + 1) << cut;
     }
@@ -155,7 +155,7 @@ TEST_F(InflateCodesTest, BytesTakenAheadAreGivenBack) {
         input.insert(input.end(), trailer.begin(), trailer.end());
         Bytes expected;
         ASSERT_TRUE(InflateReference(c.stream, expected));
-        const InflateTestRun run = InflateToMemory(input.data(), input.size(), expected.size());
+        const InflateTestRun run = InflateToTarget(input.data(), input.size(), expected.size());
         ASSERT_EQ(run.result, INFLATE_OK);
         EXPECT_TRUE(run.output == expected);
         // Bits taken from the input less those still held: the stream's bits, which end in its

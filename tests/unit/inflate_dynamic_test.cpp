@@ -4,7 +4,7 @@
 #include "inflate/huff_table.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"
-#include "tests/unit/inflate_block_run.h"
+#include "tests/support/inflate_memory_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +329,7 @@ class InflateDynamicTest : public ::testing::Test {
     void SetUp() override {
         HostReset();
         FailureJump = nullptr;
-        ResetInflateTestHost();
+        ResetInflateTestHooks();
     }
     void TearDown() override { FailureJump = nullptr; }
 };
@@ -340,7 +340,7 @@ TEST_F(InflateDynamicTest, HeaderCasesEndAsTheyShouldAndFreeTheirTables) {
     for (const DynamicCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const int liveBefore = HostLiveAllocations();
-        const InflateTestRun run = InflateToFile(Build(c));
+        const InflateTestRun run = InflateToSink(Build(c));
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(std::string(run.output.begin(), run.output.end()), c.output);
         EXPECT_EQ(HostLiveAllocations(), liveBefore);

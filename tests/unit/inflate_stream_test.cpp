@@ -4,7 +4,7 @@
 #include "inflate/inflate_codes.h"
 #include "platform/host/host_control.h"
 #include "tests/unit/inflate_stream_writer.h"
-#include "tests/unit/inflate_block_run.h"
+#include "tests/support/inflate_memory_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class InflateStreamTest : public ::testing::Test {
     void SetUp() override {
         HostReset();
         FailureJump = nullptr;
-        ResetInflateTestHost();
+        ResetInflateTestHooks();
         liveBefore = HostLiveAllocations();
     }
     void TearDown() override {
@@ -69,7 +69,7 @@ TEST_F(InflateStreamTest, SmallStreamsOfEveryBlockType) {
     };
     for (const VectorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const InflateTestRun run = InflateToFile(c.stream);
+        const InflateTestRun run = InflateToSink(c.stream);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.output, c.output);
     }
@@ -81,7 +81,7 @@ TEST_F(InflateStreamTest, StoredBlocksAroundTheWindowSize) {
         const Bytes data = Pattern(size, static_cast<uint32_t>(size));
         BitWriter w;
         PutStoredBlock(w, true, data);
-        const InflateTestRun run = InflateToFile(w.bytes);
+        const InflateTestRun run = InflateToSink(w.bytes);
         EXPECT_EQ(run.result, INFLATE_OK);
         EXPECT_EQ(run.output, data);
         // Only full blocks are handed on; the host writes the last partial one itself.
@@ -96,7 +96,7 @@ TEST_F(InflateStreamTest, AFailedBlockKeepsTheBytesStillInTheWindow) {
     PutStoredBlock(w, false, Pattern(3000, 1));
     w.Put(1, 1);
     w.Put(3, 2);
-    InflateTestRun run = InflateToFile(w.bytes);
+    InflateTestRun run = InflateToSink(w.bytes);
     EXPECT_EQ(run.result, INFLATE_BAD_FORMAT);
     EXPECT_TRUE(run.output.empty());
     EXPECT_EQ(run.flushCalls, 0);
@@ -107,7 +107,7 @@ TEST_F(InflateStreamTest, AFailedBlockKeepsTheBytesStillInTheWindow) {
     PutStoredBlock(big, false, data);
     big.Put(1, 1);
     big.Put(3, 2);
-    run = InflateToFile(big.bytes);
+    run = InflateToSink(big.bytes);
     EXPECT_EQ(run.result, INFLATE_BAD_FORMAT);
     EXPECT_EQ(run.output, Bytes(data.begin(), data.begin() + WINDOW_SIZE));
 }
@@ -158,7 +158,7 @@ TEST_F(InflateStreamTest, MatchesAtTheEdgesOfTheWindow) {
             }
         }
         PutFixedSymbol(w, 256);
-        const InflateTestRun run = InflateToFile(w.bytes);
+        const InflateTestRun run = InflateToSink(w.bytes);
         EXPECT_EQ(run.result, INFLATE_OK);
         EXPECT_EQ(run.output, expected);
     }
@@ -172,7 +172,7 @@ TEST_F(InflateStreamTest, ADistanceBeforeTheFirstByteReadsWhatTheWindowHolds) {
     PutFixedSymbol(w, 256);
 
     // After start-up the window holds zeros.
-    InflateTestRun run = InflateToFile(w.bytes);
+    InflateTestRun run = InflateToSink(w.bytes);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(run.output, Bytes(5, 0));
 
@@ -181,8 +181,8 @@ TEST_F(InflateStreamTest, ADistanceBeforeTheFirstByteReadsWhatTheWindowHolds) {
     const Bytes earlier = Pattern(40000, 3);
     BitWriter first;
     PutStoredBlock(first, true, earlier);
-    ASSERT_EQ(InflateToFile(first.bytes).result, INFLATE_OK);
-    run = InflateToFile(w.bytes);
+    ASSERT_EQ(InflateToSink(first.bytes).result, INFLATE_OK);
+    run = InflateToSink(w.bytes);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(run.output, Bytes(earlier.begin() + 32668, earlier.begin() + 32673));
 }
@@ -200,7 +200,7 @@ TEST_F(InflateStreamTest, FixedCodesThatHaveNoMeaningAreDamage) {
             for (int bits = 0; bits < tailBits; bits += 16) {
                 w.Put(0, 16);
             }
-            EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << symbol;
+            EXPECT_EQ(InflateToSink(w.bytes).result, INFLATE_BAD_DATA) << symbol;
         }
         for (int distanceCode : {30, 31}) {
             BitWriter w;
@@ -212,7 +212,7 @@ TEST_F(InflateStreamTest, FixedCodesThatHaveNoMeaningAreDamage) {
             for (int bits = 0; bits < tailBits; bits += 16) {
                 w.Put(0, 16);
             }
-            EXPECT_EQ(InflateToFile(w.bytes).result, INFLATE_BAD_DATA) << distanceCode;
+            EXPECT_EQ(InflateToSink(w.bytes).result, INFLATE_BAD_DATA) << distanceCode;
         }
     }
 }

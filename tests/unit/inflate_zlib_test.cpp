@@ -3,8 +3,8 @@
 
 #include "inflate/inflate_codes.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/inflate_block_run.h"
-#include "tests/unit/inflate_zlib_reference.h"
+#include "tests/support/inflate_memory_hooks.h"
+#include "tests/support/inflate_zlib_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class InflateZlib : public ::testing::Test {
   protected:
     void SetUp() override {
         HostReset();
-        ResetInflateTestHost();
+        ResetInflateTestHooks();
         liveBefore = HostLiveAllocations();
     }
     void TearDown() override { EXPECT_EQ(HostLiveAllocations(), liveBefore); }
@@ -31,7 +31,7 @@ class InflateZlib : public ::testing::Test {
     // same window, as the entries of an archive do.
     void ExpectRoundTrip(const Bytes& data, const DeflateSettings& settings) {
         const Bytes stream = CompressRaw(data, settings);
-        const InflateTestRun run = InflateToFile(stream);
+        const InflateTestRun run = InflateToSink(stream);
         ASSERT_EQ(run.result, INFLATE_OK);
         ASSERT_TRUE(run.output == data) << "output differs";
         // Look-ahead past the last byte: never more than two fetches come back empty.
@@ -140,7 +140,7 @@ TEST_F(InflateZlib, MemoryTargetsTakeWhatFitsAndNothingMore) {
     const Bytes stream = CompressRaw(data);
     for (size_t target : {0u, 1u, 2047u, 2048u, 2049u, 8999u, 9000u, 9100u}) {
         SCOPED_TRACE(target);
-        const InflateTestRun run = InflateToMemory(stream.data(), stream.size(), target);
+        const InflateTestRun run = InflateToTarget(stream.data(), stream.size(), target);
         EXPECT_EQ(run.result, INFLATE_OK);
         const size_t fits = std::min(target, data.size());
         EXPECT_TRUE(std::equal(data.begin(), data.begin() + fits, run.output.begin()));
@@ -160,7 +160,7 @@ TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
             const Bytes stream = CompressRaw(data, s);
             SCOPED_TRACE(Describe(kind, data.size(), s));
             for (size_t cut = 0; cut < stream.size(); ++cut) {
-                const InflateTestRun run = InflateToFile(stream.data(), cut);
+                const InflateTestRun run = InflateToSink(stream.data(), cut);
                 // zlib pads only the last byte, so every byte holds bits of the stream and no
                 // cut leaves it whole: bits made up past the end must never finish it.
                 EXPECT_NE(run.result, INFLATE_OK) << "cut at " << cut;
@@ -172,16 +172,16 @@ TEST_F(InflateZlib, CutAndDamagedStreamsAlwaysEnd) {
                     damaged[rng.Next() % damaged.size()] ^=
                         static_cast<uint8_t>(1 << (rng.Next() % 8));
                 }
-                InflateToFile(damaged);
-                InflateToMemory(damaged.data(), damaged.size(), data.size());
+                InflateToSink(damaged);
+                InflateToTarget(damaged.data(), damaged.size(), data.size());
             }
         }
     }
 }
 
 // Streams cut by a byte or two used to end OK with the missing bits made up from the last byte
-// fetched. Every stream here is valid whole; each cut must come back as damage, in file and in
-// memory mode alike.
+// fetched. Every stream here is valid whole; each cut must come back as damage, in sink and in
+// target mode alike.
 TEST_F(InflateZlib, StreamsCutByAFewBytesAreDamage) {
     struct Case {
         std::string name;
@@ -214,14 +214,14 @@ TEST_F(InflateZlib, StreamsCutByAFewBytesAreDamage) {
         SCOPED_TRACE(c.name);
         Bytes expected;
         ASSERT_TRUE(InflateReference(c.stream, expected));
-        const InflateTestRun whole = InflateToFile(c.stream);
+        const InflateTestRun whole = InflateToSink(c.stream);
         EXPECT_EQ(whole.result, INFLATE_OK);
         EXPECT_TRUE(whole.output == expected);
         for (size_t missing = 1; missing <= 3 && missing <= c.stream.size(); ++missing) {
             SCOPED_TRACE(missing);
             const size_t size = c.stream.size() - missing;
-            EXPECT_EQ(InflateToFile(c.stream.data(), size).result, INFLATE_BAD_DATA);
-            EXPECT_EQ(InflateToMemory(c.stream.data(), size, expected.size()).result,
+            EXPECT_EQ(InflateToSink(c.stream.data(), size).result, INFLATE_BAD_DATA);
+            EXPECT_EQ(InflateToTarget(c.stream.data(), size, expected.size()).result,
                       INFLATE_BAD_DATA);
         }
     }
@@ -234,8 +234,8 @@ TEST_F(InflateZlib, FixturesDecodeAsZlibDecodesThem) {
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const InflateTestRun run = InflateToFile(stream);
-        const InflateTestRun memory = InflateToMemory(stream.data(), stream.size(), 1000);
+        const InflateTestRun run = InflateToSink(stream);
+        const InflateTestRun memory = InflateToTarget(stream.data(), stream.size(), 1000);
         EXPECT_EQ(memory.result, run.result);
         Bytes expected;
         if (InflateReference(stream, expected)) {

@@ -5,7 +5,7 @@
 #include "base/records.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 

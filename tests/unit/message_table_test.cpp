@@ -1,7 +1,7 @@
 #include "base/message_table.h"
 #include "message_table_data.h"
 #include "platform/win32.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

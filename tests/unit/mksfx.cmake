@@ -9,8 +9,7 @@ kolbex_add_unit_test(mksfx_command_line_test
     LIBS ZLIB::ZLIB)
 kolbex_add_unit_test(self_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/self_check_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
-        ${PROJECT_SOURCE_DIR}/engine/self_check.cpp
-    LIBS kolbex_base ZLIB::ZLIB)
+    LIBS kolbex_engine ZLIB::ZLIB)
 foreach(test mksfx_test mksfx_command_line_test self_check_test)
     foreach(variant "" "_san")
         target_compile_definitions(${test}${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")

@@ -11,7 +11,7 @@
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "shell/unzip_command.h"
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include <gtest/gtest.h>
 

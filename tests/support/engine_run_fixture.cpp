@@ -1,4 +1,4 @@
-#include "tests/unit/engine_run_fixture.h"
+#include "tests/support/engine_run_fixture.h"
 
 #include "engine/archive_walk.h"
 #include "engine/engine_start.h"
@@ -247,14 +247,7 @@ void EngineSession::Begin() {
 
 void EngineSession::End() {
     Shutdown();
-    if (MessageTable.text != nullptr) {
-        GlobalFree(MessageTable.text);
-        MessageTable.text = nullptr;
-    }
-    if (UiState.preMessage != nullptr) {
-        LocalFree(UiState.preMessage);
-        UiState.preMessage = nullptr;
-    }
+    FreeStartupBlocks();
 }
 
 void EngineSession::Restart() {

@@ -1,4 +1,4 @@
-#include "tests/unit/test_messages.h"
+#include "tests/support/test_messages.h"
 
 #include "base/message_table.h"
 #include "platform/win32.h"
