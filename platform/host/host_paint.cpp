@@ -55,6 +55,17 @@ HDC NewDC() {
     return dc;
 }
 
+// The device context's setters answer the value they replace, or all bits set for an unknown one.
+UINT Replace(HDC dc, UINT DeviceContext::*field, UINT value) {
+    DeviceContext* d = FindDC(dc);
+    if (d == nullptr) {
+        return 0xFFFFFFFF;
+    }
+    UINT previous = d->*field;
+    d->*field = value;
+    return previous;
+}
+
 } // namespace
 
 void HostResetPaint() {
@@ -174,33 +185,15 @@ DWORD GetSysColor(int index) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    DeviceContext* d = FindDC(dc);
-    if (d == nullptr) {
-        return 0xFFFFFFFF;
-    }
-    COLORREF previous = d->textColor;
-    d->textColor = color;
-    return previous;
+    return Replace(dc, &DeviceContext::textColor, color);
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    DeviceContext* d = FindDC(dc);
-    if (d == nullptr) {
-        return 0xFFFFFFFF;
-    }
-    COLORREF previous = d->backColor;
-    d->backColor = color;
-    return previous;
+    return Replace(dc, &DeviceContext::backColor, color);
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
-    DeviceContext* d = FindDC(dc);
-    if (d == nullptr) {
-        return 0xFFFFFFFF;
-    }
-    UINT previous = d->align;
-    d->align = align;
-    return previous;
+    return Replace(dc, &DeviceContext::align, align);
 }
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR, int length, SIZE* size) {

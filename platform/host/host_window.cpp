@@ -59,6 +59,17 @@ std::string PropertyKey(LPCSTR name) {
     return key;
 }
 
+// A message as the queue holds it: without the time and the cursor position, which the double
+// does not keep.
+MSG MessageOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG made = {};
+    made.hwnd = window;
+    made.message = message;
+    made.wParam = wParam;
+    made.lParam = lParam;
+    return made;
+}
+
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HostWindow* record = Find(window);
     if (record == nullptr) {
@@ -94,12 +105,7 @@ void HostDestroyWindow(HWND window) {
 }
 
 void HostQueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG queued = {};
-    queued.hwnd = window;
-    queued.message = message;
-    queued.wParam = wParam;
-    queued.lParam = lParam;
-    Windows().queue.push_back(queued);
+    Windows().queue.push_back(MessageOf(window, message, wParam, lParam));
 }
 
 size_t HostQueuedMessageCount() {
@@ -186,12 +192,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG posted = {};
-    posted.hwnd = window;
-    posted.message = message;
-    posted.wParam = wParam;
-    posted.lParam = lParam;
-    Windows().posted.push_back(posted);
+    Windows().posted.push_back(MessageOf(window, message, wParam, lParam));
     HostQueueMessage(window, message, wParam, lParam);
     return TRUE;
 }
