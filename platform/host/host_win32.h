@@ -2,6 +2,32 @@
 // values, implemented in platform/host for tests. The product never links it. One header and a
 // few sources an area of the platform: files (host_win32_files.h), windows and dialogs
 // (host_win32_window.h), the system (host_win32_system.h); host_control.h is what a test scripts.
+//
+// What the double leaves to Wine, which runs the real thing:
+// - No pixels: painting records the calls and each device context's colours, alignment and font;
+//   a text is 8 units a character wide and as high as the test says. InvalidateRect and
+//   UpdateWindow are only recorded; nothing sends WM_PAINT on its own.
+// - No message loop of its own: PeekMessageA answers the queue a test fills (and PostMessageA),
+//   timers never fire, TranslateMessage makes no characters, no input arrives unasked.
+// - No modality: DialogBoxIndirectParamA reads the template, makes bare control windows and hands
+//   the dialog to the test's script; the owner stays enabled, nothing handles keys or the default
+//   button, and a control without a procedure answers every message but WM_SETTEXT with 0.
+//   MessageBoxA shows nothing and answers from the test's queue.
+// - Files: sharing modes hold only between handles of this double, with no other process and no
+//   locking; a name's case is folded for ASCII only; no device names (CON, NUL, ...), no path
+//   length limit, no attributes beyond folder and archive, no wildcards in a search.
+// - Drives and volumes are what the test scripts: no media, no critical-error boxes, one fixed
+//   serial number and file system name.
+// - Memory: a movable block never moves and keeps no lock count.
+// - Text: CharNextA and IsDBCSLeadByte follow the lead bytes of four Far East code pages;
+//   OemToCharBuffA maps code page 437 to 1252 whatever the code page is; wsprintfA knows the
+//   conversions the program uses only.
+// - Time: the host clock's zone is UTC; a local time differs from universal time by the one bias a
+//   test sets, with no daylight saving.
+// - Processes and modules: WinExec starts nothing, a library is only what the test made known,
+//   and ExitProcess ends the test program itself.
+// - The program's start-up, its main dialog and the shell's folder browser are declared for the
+//   code that calls them but not implemented: no host test links that code.
 #pragma once
 
 #include <cstdint>
