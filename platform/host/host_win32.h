@@ -20,10 +20,10 @@
 //   serial number and file system name.
 // - Memory: a movable block never moves and keeps no lock count.
 // - Text: CharNextA and IsDBCSLeadByte follow the lead bytes of four Far East code pages;
-//   OemToCharBuffA maps code page 437 to 1252 whatever the code page is; wsprintfA knows the
-//   conversions the program uses only.
-// - Time: the host clock's zone is UTC; a local time differs from universal time by the one bias a
-//   test sets, with no daylight saving.
+//   OemToCharBuffA maps code page 437 to 1252 whatever the code page is; wsprintfA knows only
+//   the conversions the program uses.
+// - Time: a local file time differs from universal time only by the one bias a test sets, with no
+//   zone rules and no daylight saving.
 // - Processes and modules: WinExec starts nothing, a library is only what the test made known,
 //   and ExitProcess ends the test program itself.
 // - The program's start-up, its main dialog and the shell's folder browser are declared for the

@@ -72,7 +72,6 @@ BOOL FreeLibrary(HMODULE module);
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
-// File times: the host clock's zone is UTC, so local and universal file times differ only by the
-// bias a test sets.
+// File times: local and universal file times differ only by the bias a test sets.
 BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime);
 BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
