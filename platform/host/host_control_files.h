@@ -1,14 +1,11 @@
-// Test control of the host layer, part of host_control.h: Files, folders, drives and volume labels,
-// file times.
+// Test control of the host layer, part of host_control.h: files, searching, folders, drives and
+// volume labels (host_files.cpp). After a reset no drive is mapped, every handle is closed and the
+// current folder is empty.
 #pragma once
 
 #include "platform/host/host_win32.h"
 
 #include <string>
-
-// Puts this area's scripted answers, injectors and records back to their start (HostReset): no
-// drive mapped, every handle closed, current folder and module file name empty.
-void HostResetFiles();
 
 // Drive map. A drive letter (either case) or a "\\server\share" root stands for a host folder;
 // '\' and '/' both separate below it. A drive is mapped as DRIVE_FIXED with no volume label.
@@ -35,15 +32,10 @@ void HostDiskFullAt(int nth, UINT room);
 // The nth _lread from now answers HFILE_ERROR (-1) and reads nothing. 0 turns it off.
 void HostFailReadAt(int nth);
 
-// Handles that _lopen/_lcreat gave out and _lclose has not closed.
+// Handles that _lopen/_lcreat gave out and _lclose has not closed, with the searches that
+// FindFirstFileA began and FindClose has not ended.
 int HostOpenFileCount();
 // Counts of calls since the last reset.
 int HostWriteCallCount();
 int HostReadCallCount();
 int HostFindCallCount(); // FindFirstFileA, the probe of a path
-
-// What GetModuleFileNameA answers for any module.
-void HostSetModuleFileName(const std::string& path);
-
-// Minutes to add to a local file time to make it universal (the Win32 bias); 0 at reset.
-void HostSetLocalTimeBias(int minutes);

@@ -1,5 +1,8 @@
-#include "platform/host/host_control.h"
+// Dialogs as the dialog manager makes them from a template, with the test's script as the user,
+// and message boxes that answer from the test's queue.
+#include "platform/host/host_internal.h"
 
+#include <deque>
 #include <map>
 
 namespace {
@@ -9,16 +12,11 @@ struct HostDialogState {
     bool failNext = false;
     std::vector<HostDialogRun> runs;
     std::vector<HostEndDialogCall> ends;
-    std::vector<HostShowCall> shows;
-    std::map<HWND, bool> hidden;
-    std::vector<MSG> posted;
-    std::map<HWND, RECT> rects;
-    int screenWidth = 1024;
-    int screenHeight = 768;
-    std::vector<HostWindowPosCall> positions;
     std::map<HWND, DLGPROC> procedures; // the dialogs now running
     std::map<HWND, int> endCalls;
     std::map<HWND, INT_PTR> endResults;
+    std::deque<int> messageBoxAnswers;
+    std::vector<HostMessageBox> messageBoxes;
 };
 
 HostDialogState& Dialogs() {
@@ -192,76 +190,31 @@ const std::vector<HostEndDialogCall>& HostEndDialogCalls() {
     return Dialogs().ends;
 }
 
-BOOL ShowWindow(HWND window, int command) {
+void HostQueueMessageBoxAnswer(int answer) {
+    Dialogs().messageBoxAnswers.push_back(answer);
+}
+
+const std::vector<HostMessageBox>& HostMessageBoxes() {
+    return Dialogs().messageBoxes;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HostDialogState& s = Dialogs();
-    s.shows.push_back({window, command});
-    const bool wasVisible = !s.hidden[window];
-    s.hidden[window] = command == SW_HIDE;
-    return wasVisible ? TRUE : FALSE;
-}
-
-const std::vector<HostShowCall>& HostShowCalls() {
-    return Dialogs().shows;
-}
-
-bool HostWindowVisible(HWND window) {
-    const std::map<HWND, bool>& hidden = Dialogs().hidden;
-    auto found = hidden.find(window);
-    return found == hidden.end() || !found->second;
-}
-
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG posted = {};
-    posted.hwnd = window;
-    posted.message = message;
-    posted.wParam = wParam;
-    posted.lParam = lParam;
-    Dialogs().posted.push_back(posted);
-    HostQueueMessage(window, message, wParam, lParam);
-    return TRUE;
-}
-
-const std::vector<MSG>& HostPostedMessages() {
-    return Dialogs().posted;
-}
-
-void HostSetWindowRect(HWND window, RECT rect) {
-    Dialogs().rects[window] = rect;
-}
-
-void HostSetScreenSize(int width, int height) {
-    Dialogs().screenWidth = width;
-    Dialogs().screenHeight = height;
-}
-
-BOOL GetWindowRect(HWND window, RECT* rect) {
-    const std::map<HWND, RECT>& rects = Dialogs().rects;
-    auto found = rects.find(window);
-    *rect = found != rects.end() ? found->second : RECT{0, 0, 0, 0};
-    return IsWindow(window);
-}
-
-int GetSystemMetrics(int index) {
-    switch (index) {
-    case SM_CXSCREEN:
-        return Dialogs().screenWidth;
-    case SM_CYSCREEN:
-        return Dialogs().screenHeight;
-    default:
-        return 0;
+    s.messageBoxes.push_back({owner, text ? text : "", caption ? caption : "", type});
+    if (!s.messageBoxAnswers.empty()) {
+        int answer = s.messageBoxAnswers.front();
+        s.messageBoxAnswers.pop_front();
+        return answer;
     }
-}
-
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-    Dialogs().positions.push_back({window, insertAfter, x, y, width, height, flags});
-    return IsWindow(window);
-}
-
-const std::vector<HostWindowPosCall>& HostWindowPosCalls() {
-    return Dialogs().positions;
-}
-
-// The host's GlobalLock answers the handle itself, so the block's address is its handle.
-HGLOBAL GlobalHandle(LPCVOID block) {
-    return const_cast<LPVOID>(block);
+    switch (type & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
 }

@@ -2,7 +2,7 @@
 // are matched without regard to case, as Windows file systems do, and the rules that Win32 applies
 // to a path before it opens anything (separators, "." and "..", trailing dots and blanks, invalid
 // characters) are applied here in the same way, so that the engine meets the same names.
-#include "platform/host/host_control.h"
+#include "platform/host/host_internal.h"
 
 #include <cctype>
 #include <cerrno>
@@ -45,8 +45,7 @@ struct FilesState {
     std::map<char, Drive> drives;              // upper-case letter
     std::map<std::string, std::string> shares; // upper-case "\\SERVER\SHARE" to host folder
     std::string currentFolder;                 // full Windows form, "" before one is set
-    std::string moduleFileName;
-    std::vector<OpenFile> files; // slot i is handle i + 1
+    std::vector<OpenFile> files;               // slot i is handle i + 1
     int searches = 0;
     int writeCalls = 0;
     int readCalls = 0;
@@ -54,7 +53,6 @@ struct FilesState {
     int diskFullAt = 0; // write call number that fills the disk, 0 none
     UINT diskRoom = 0;
     int failReadAt = 0;
-    int localBiasMinutes = 0;
     std::vector<QueuedDisk> queuedDisks;
     int volumeReads = 0;
     std::map<std::string, FILETIME> creationTimes; // the host cannot keep one: kept here
@@ -329,20 +327,8 @@ HFILE OpenHost(LPCSTR path, int flags, int access, int share) {
     return AddFile(file);
 }
 
-constexpr uint64_t kTicksPerSecond = 10000000;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpochDifferenceSeconds = 11644473600ull;
-
-uint64_t TicksOf(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-FILETIME FileTimeOf(uint64_t ticks) {
-    FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(ticks);
-    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return time;
-}
 
 timespec TimespecOf(const FILETIME& time) {
     uint64_t ticks = TicksOf(time);
@@ -356,15 +342,6 @@ timespec TimespecOf(const FILETIME& time) {
 FILETIME FileTimeOfTimespec(const timespec& spec) {
     uint64_t seconds = static_cast<uint64_t>(spec.tv_sec) + kEpochDifferenceSeconds;
     return FileTimeOf(seconds * kTicksPerSecond + static_cast<uint64_t>(spec.tv_nsec) / 100);
-}
-
-bool IsLeapYear(unsigned year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-unsigned DaysInMonth(unsigned year, unsigned month) {
-    static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 } // namespace
@@ -447,14 +424,6 @@ int HostReadCallCount() {
 
 int HostFindCallCount() {
     return Files().findCalls;
-}
-
-void HostSetModuleFileName(const std::string& path) {
-    Files().moduleFileName = path;
-}
-
-void HostSetLocalTimeBias(int minutes) {
-    Files().localBiasMinutes = minutes;
 }
 
 // ---- the Win32 calls ----
@@ -676,41 +645,6 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize,
     return TRUE;
 }
 
-BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime) {
-    unsigned day = fatDate & 0x1F;
-    unsigned month = (fatDate >> 5) & 0x0F;
-    unsigned year = 1980u + (fatDate >> 9);
-    unsigned second = (fatTime & 0x1F) * 2u;
-    unsigned minute = (fatTime >> 5) & 0x3F;
-    unsigned hour = fatTime >> 11;
-    if (fileTime == nullptr || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
-        return FALSE;
-    }
-    uint64_t days = 0;
-    for (unsigned y = 1601; y < year; ++y) {
-        days += IsLeapYear(y) ? 366 : 365;
-    }
-    for (unsigned m = 1; m < month; ++m) {
-        days += DaysInMonth(year, m);
-    }
-    days += day - 1;
-    uint64_t seconds = days * 86400 + hour * 3600u + minute * 60u + second;
-    *fileTime = FileTimeOf(seconds * kTicksPerSecond);
-    return TRUE;
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime) {
-    if (localFileTime == nullptr || fileTime == nullptr) {
-        return FALSE;
-    }
-    int64_t bias =
-        static_cast<int64_t>(Files().localBiasMinutes) * 60 * static_cast<int64_t>(kTicksPerSecond);
-    *fileTime =
-        FileTimeOf(static_cast<uint64_t>(static_cast<int64_t>(TicksOf(*localFileTime)) + bias));
-    return TRUE;
-}
-
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime) {
     OpenFile* open = FileOf(static_cast<HFILE>(reinterpret_cast<intptr_t>(file)));
@@ -756,20 +690,4 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
     // The current folder keeps no separator at its end, but a root keeps its own.
     Files().currentFolder = full;
     return TRUE;
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-    (void)module;
-    const std::string& name = Files().moduleFileName;
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
-    if (name.size() >= size) {
-        // Cut to fit, with its NUL, and the whole size answered.
-        std::memcpy(buffer, name.c_str(), size - 1);
-        buffer[size - 1] = '\0';
-        return size;
-    }
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return static_cast<DWORD>(name.size());
 }

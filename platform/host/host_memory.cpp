@@ -1,12 +1,22 @@
-#include "platform/host/host_control.h"
-#include "platform/host/host_state.h"
+#include "platform/host/host_internal.h"
 
 #include <cstdlib>
 
 namespace {
 
+struct MemoryState {
+    int allocations = 0;
+    int failAllocationAt = 0;
+    int live = 0;
+};
+
+MemoryState& Memory() {
+    static MemoryState state;
+    return state;
+}
+
 void* Allocate(UINT flags, SIZE_T bytes) {
-    HostState& s = TheHost();
+    MemoryState& s = Memory();
     ++s.allocations;
     if (s.failAllocationAt > 0 && s.allocations == s.failAllocationAt) {
         return nullptr;
@@ -22,13 +32,20 @@ void* Allocate(UINT flags, SIZE_T bytes) {
 
 void* Release(void* block) {
     if (block != nullptr) {
-        --TheHost().live;
+        --Memory().live;
         std::free(block);
     }
     return nullptr;
 }
 
 } // namespace
+
+void HostResetMemory() {
+    // Live blocks stay counted: a test that leaks should still see them.
+    int live = Memory().live;
+    Memory() = MemoryState();
+    Memory().live = live;
+}
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     return Allocate(flags, bytes);
@@ -49,14 +66,18 @@ BOOL GlobalUnlock(HGLOBAL memory) {
     (void)memory;
     return FALSE;
 }
+// GlobalLock answers the handle itself, so the block's address is its handle.
+HGLOBAL GlobalHandle(LPCVOID block) {
+    return const_cast<LPVOID>(block);
+}
 
 void HostFailAllocationAt(int nth) {
-    HostState& s = TheHost();
+    MemoryState& s = Memory();
     s.failAllocationAt = nth > 0 ? s.allocations + nth : 0;
 }
 int HostAllocationCount() {
-    return TheHost().allocations;
+    return Memory().allocations;
 }
 int HostLiveAllocations() {
-    return TheHost().live;
+    return Memory().live;
 }

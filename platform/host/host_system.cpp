@@ -1,5 +1,6 @@
-#include "platform/host/host_control.h"
+#include "platform/host/host_internal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,10 +26,10 @@ struct SystemState {
     std::map<std::string, std::string, NoCase> registry; // root and key, joined
     std::vector<HostWinExecCall> winExecCalls;
     UINT winExecResult = 33;
-    std::map<int, bool> keysDown;
     DWORD version = 0x0A280105;
     UINT codePage = 1252;
     std::map<std::string, HostLibrary, NoCase> libraries;
+    std::string moduleFileName;
 };
 
 SystemState& System() {
@@ -95,10 +96,6 @@ void HostSetWinExecResult(UINT result) {
     System().winExecResult = result;
 }
 
-void HostSetKeyDown(int virtualKey, bool down) {
-    System().keysDown[virtualKey] = down;
-}
-
 void HostSetVersion(DWORD version) {
     System().version = version;
 }
@@ -125,6 +122,10 @@ int HostLoadedLibraries() {
         loaded += named.second.loads;
     }
     return loaded;
+}
+
+void HostSetModuleFileName(const std::string& path) {
+    System().moduleFileName = path;
 }
 
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
@@ -159,14 +160,13 @@ LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, PLONG size) {
     return ERROR_SUCCESS;
 }
 
+void ExitProcess(UINT exitCode) {
+    std::_Exit(static_cast<int>(exitCode));
+}
+
 UINT WinExec(LPCSTR commandLine, UINT show) {
     System().winExecCalls.push_back({commandLine, show});
     return System().winExecResult;
-}
-
-SHORT GetKeyState(int virtualKey) {
-    auto found = System().keysDown.find(virtualKey);
-    return (found != System().keysDown.end() && found->second) ? static_cast<SHORT>(-128) : 0;
 }
 
 DWORD GetVersion() {
@@ -230,4 +230,20 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleA(LPCSTR name) {
     return name == nullptr ? HostModule() : nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    (void)module;
+    const std::string& name = System().moduleFileName;
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    if (name.size() >= size) {
+        // Cut to fit, with its NUL, and the whole size answered.
+        std::memcpy(buffer, name.c_str(), size - 1);
+        buffer[size - 1] = '\0';
+        return size;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return static_cast<DWORD>(name.size());
 }

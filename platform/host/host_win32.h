@@ -1,5 +1,33 @@
 // Host stand-in for the Win32 subset the program calls: the platform's names, widths and constant
-// values, implemented in platform/host for tests. The product never links it.
+// values, implemented in platform/host for tests. The product never links it. One header and a
+// few sources an area of the platform: files (host_win32_files.h), windows and dialogs
+// (host_win32_window.h), the system (host_win32_system.h); host_control.h is what a test scripts.
+//
+// What the double leaves to Wine, which runs the real thing:
+// - No pixels: painting records the calls and each device context's colours, alignment and font;
+//   a text is 8 units a character wide and as high as the test says. InvalidateRect and
+//   UpdateWindow are only recorded; nothing sends WM_PAINT on its own.
+// - No message loop of its own: PeekMessageA answers the queue a test fills (and PostMessageA),
+//   timers never fire, TranslateMessage makes no characters, no input arrives unasked.
+// - No modality: DialogBoxIndirectParamA reads the template, makes bare control windows and hands
+//   the dialog to the test's script; the owner stays enabled, nothing handles keys or the default
+//   button, and a control without a procedure answers every message but WM_SETTEXT with 0.
+//   MessageBoxA shows nothing and answers from the test's queue.
+// - Files: sharing modes hold only between handles of this double, with no other process and no
+//   locking; a name's case is folded for ASCII only; no device names (CON, NUL, ...), no path
+//   length limit, no attributes beyond folder and archive, no wildcards in a search.
+// - Drives and volumes are what the test scripts: no media, no critical-error boxes, one fixed
+//   serial number and file system name.
+// - Memory: a movable block never moves and keeps no lock count.
+// - Text: CharNextA and IsDBCSLeadByte follow the lead bytes of four Far East code pages;
+//   OemToCharBuffA maps code page 437 to 1252 whatever the code page is; wsprintfA knows only
+//   the conversions the program uses.
+// - Time: a local file time differs from universal time only by the one bias a test sets, with no
+//   zone rules and no daylight saving.
+// - Processes and modules: WinExec starts nothing, a library is only what the test made known,
+//   and ExitProcess ends the test program itself.
+// - The program's start-up, its main dialog and the shell's folder browser are declared for the
+//   code that calls them but not implemented: no host test links that code.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +38,28 @@ typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
+typedef int16_t SHORT;
 typedef int32_t LONG;
 typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef DWORD* LPDWORD;
+typedef LONG* PLONG;
 typedef void* HANDLE;
-typedef int HFILE;
-typedef void* HLOCAL;
-typedef void* HGLOBAL;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t LONG_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef uintptr_t SIZE_T;
 struct HWND__;
 typedef HWND__* HWND;
-struct HCURSOR__;
-typedef HCURSOR__* HCURSOR;
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
 
 #define WINAPI
 #define CALLBACK
@@ -36,62 +69,7 @@ typedef HCURSOR__* HCURSOR;
 #define FALSE 0
 #endif
 
-// Memory
-#define LMEM_FIXED 0x0000
-#define LMEM_ZEROINIT 0x0040
-#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
-#define GMEM_FIXED 0x0000
-#define GMEM_MOVEABLE 0x0002
-#define GMEM_ZEROINIT 0x0040
-#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-HLOCAL LocalFree(HLOCAL memory);
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-HGLOBAL GlobalFree(HGLOBAL memory);
-// A movable block is its own address on the host: locking answers it, unlocking does nothing.
-LPVOID GlobalLock(HGLOBAL memory);
-BOOL GlobalUnlock(HGLOBAL memory);
-
-// Message boxes
-#define MB_OK 0x00000000u
-#define MB_OKCANCEL 0x00000001u
-#define MB_ABORTRETRYIGNORE 0x00000002u
-#define MB_YESNOCANCEL 0x00000003u
-#define MB_YESNO 0x00000004u
-#define MB_RETRYCANCEL 0x00000005u
-#define MB_ICONERROR 0x00000010u
-#define MB_ICONSTOP MB_ICONERROR
-#define MB_ICONQUESTION 0x00000020u
-#define MB_ICONEXCLAMATION 0x00000030u
-#define MB_ICONINFORMATION 0x00000040u
-#define MB_TYPEMASK 0x0000000Fu
-#define MB_DEFBUTTON2 0x00000100u
-
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-
-// Process
-[[noreturn]] void ExitProcess(UINT exitCode);
-
-// Cursors
-HCURSOR SetCursor(HCURSOR cursor);
-
-// Strings
-int lstrlenA(LPCSTR text);
-int wsprintfA(LPSTR buffer, LPCSTR format, ...);
-BOOL OemToCharBuffA(LPCSTR source, LPSTR destination, DWORD length);
-
-// The rest of the subset, one area a header, in the order their types build on each other.
+// One area a header, in the order their types build on each other.
 #include "platform/host/host_win32_files.h"
 #include "platform/host/host_win32_window.h"
 #include "platform/host/host_win32_system.h"
-#include "platform/host/host_win32_app.h"
-#include "platform/host/host_win32_dialog.h"

@@ -1,15 +1,9 @@
-// Host stand-in, part of host_win32.h: Files, folders, drives and volume labels, file times.
+// Host stand-in, part of host_win32.h: files, searching, folders, drives and volume labels
+// (host_files.cpp).
 #pragma once
 
-#include <cstdint>
-
-typedef intptr_t LONG_PTR;
-typedef DWORD* LPDWORD;
+typedef int HFILE;
 typedef const char* LPCCH;
-typedef const void* LPCVOID;
-struct HINSTANCE__;
-typedef HINSTANCE__* HINSTANCE;
-typedef HINSTANCE HMODULE;
 
 #define MAX_PATH 260
 
@@ -76,6 +70,14 @@ HANDLE FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA found);
 BOOL FindClose(HANDLE search);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 
+// The current folder
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// A file's times; the handle is an HFILE widened, as the program passes it.
+BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime);
+
 // Drives and volumes
 #define DRIVE_UNKNOWN 0
 #define DRIVE_NO_ROOT_DIR 1
@@ -89,15 +91,3 @@ UINT GetDriveTypeA(LPCSTR root);
 BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize,
                            LPDWORD serialNumber, LPDWORD maximumComponentLength,
                            LPDWORD fileSystemFlags, LPSTR fileSystemName, DWORD fileSystemNameSize);
-
-// File times: the host clock's zone is UTC, so local and universal file times are the same.
-BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime);
-BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
-// The handle is an HFILE widened, as the program passes it.
-BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
-                 const FILETIME* lastWriteTime);
-
-// The current folder and the program's own file
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
-BOOL SetCurrentDirectoryA(LPCSTR path);
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

@@ -1,24 +1,50 @@
-// Host stand-in, part of host_win32.h: Environment, registry, version and code page, modules,
-// processes, keyboard state.
+// Host stand-in, part of host_win32.h: memory (host_memory.cpp), strings (host_text.cpp), the
+// process, environment, registry, version and code page, modules (host_system.cpp), time
+// conversion (host_time.cpp).
 #pragma once
 
-#include <cstdint>
-
-typedef int16_t SHORT;
-typedef LONG* PLONG;
+typedef void* HLOCAL;
+typedef void* HGLOBAL;
 struct HKEY__;
 typedef HKEY__* HKEY;
 typedef intptr_t (*FARPROC)();
 
-#ifndef ERROR_SUCCESS
 #define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_FILE_NOT_FOUND
 #define ERROR_FILE_NOT_FOUND 2L
-#endif
-#ifndef ERROR_MORE_DATA
 #define ERROR_MORE_DATA 234L
-#endif
+
+// Memory
+#define LMEM_FIXED 0x0000
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL memory);
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalFree(HGLOBAL memory);
+// A movable block is its own address on the host: locking answers it, unlocking does nothing.
+LPVOID GlobalLock(HGLOBAL memory);
+BOOL GlobalUnlock(HGLOBAL memory);
+HGLOBAL GlobalHandle(LPCVOID block);
+
+// Strings
+int lstrlenA(LPCSTR text);
+int lstrcmpiA(LPCSTR a, LPCSTR b);
+int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+BOOL OemToCharBuffA(LPCSTR source, LPSTR destination, DWORD length);
+
+// The process: its command line and error mode, its end, and the programs it starts (the command
+// lines are recorded; the answer is scripted, 33 unless told).
+LPSTR GetCommandLineA();
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOOPENFILEERRORBOX 0x8000
+UINT SetErrorMode(UINT mode);
+[[noreturn]] void ExitProcess(UINT exitCode);
+UINT WinExec(LPCSTR commandLine, UINT show);
 
 // Environment: a variable that is set but empty answers 0, as one that is missing. When the value
 // does not fit, the answer is the size it needs with its NUL, and the buffer holds no value.
@@ -30,18 +56,6 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
 // size: in, the buffer's bytes; out, the value's bytes with its NUL.
 LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, PLONG size);
-
-// Processes: the command lines are recorded; the answer is scripted (33 unless told).
-#ifndef SW_SHOWNORMAL
-#define SW_SHOWNORMAL 1
-#endif
-UINT WinExec(LPCSTR commandLine, UINT show);
-
-// Keyboard: the high bit of the answer is set while the key is down.
-#ifndef VK_SHIFT
-#define VK_SHIFT 0x10
-#endif
-SHORT GetKeyState(int virtualKey);
 
 // Version word (low byte major, next byte minor, top bit set outside the NT family) and the ANSI
 // code page. CharNextA and IsDBCSLeadByte follow the code page: 932 has the lead bytes 0x81-0x9F
@@ -56,3 +70,8 @@ HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// File times: local and universal file times differ only by the bias a test sets.
+BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);

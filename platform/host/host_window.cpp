@@ -1,4 +1,4 @@
-#include "platform/host/host_control.h"
+#include "platform/host/host_internal.h"
 
 #include <cctype>
 #include <cstdint>
@@ -21,6 +21,7 @@ struct HostWindowState {
     std::deque<MSG> queue;
     std::vector<MSG> dispatched;
     std::vector<MSG> translated;
+    std::vector<MSG> posted;
     std::vector<HostWindowCall> sent;
     std::vector<HostPaintCall> paints;
     int setTextCount = 0;
@@ -58,6 +59,17 @@ std::string PropertyKey(LPCSTR name) {
     return key;
 }
 
+// A message as the queue holds it: without the time and the cursor position, which the double
+// does not keep.
+MSG MessageOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG made = {};
+    made.hwnd = window;
+    made.message = message;
+    made.wParam = wParam;
+    made.lParam = lParam;
+    return made;
+}
+
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HostWindow* record = Find(window);
     if (record == nullptr) {
@@ -93,12 +105,7 @@ void HostDestroyWindow(HWND window) {
 }
 
 void HostQueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG queued = {};
-    queued.hwnd = window;
-    queued.message = message;
-    queued.wParam = wParam;
-    queued.lParam = lParam;
-    Windows().queue.push_back(queued);
+    Windows().queue.push_back(MessageOf(window, message, wParam, lParam));
 }
 
 size_t HostQueuedMessageCount() {
@@ -111,6 +118,10 @@ const std::vector<MSG>& HostDispatchedMessages() {
 
 const std::vector<MSG>& HostTranslatedMessages() {
     return Windows().translated;
+}
+
+const std::vector<MSG>& HostPostedMessages() {
+    return Windows().posted;
 }
 
 const std::vector<HostWindowCall>& HostSentMessages() {
@@ -180,6 +191,12 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return Deliver(window, message, wParam, lParam);
 }
 
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Windows().posted.push_back(MessageOf(window, message, wParam, lParam));
+    HostQueueMessage(window, message, wParam, lParam);
+    return TRUE;
+}
+
 LRESULT SendDlgItemMessageA(HWND dialog, int controlId, UINT message, WPARAM wParam,
                             LPARAM lParam) {
     const HWND control = GetDlgItem(dialog, controlId);
@@ -218,6 +235,19 @@ BOOL SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text) {
     }
     record->text = text != nullptr ? text : "";
     return TRUE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int controlId, LPSTR text, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    // As the platform does: at most size - 1 characters and always the NUL.
+    const std::string value = HostControlText(dialog, controlId);
+    size_t length =
+        value.size() < static_cast<size_t>(size - 1) ? value.size() : static_cast<size_t>(size - 1);
+    value.copy(text, length);
+    text[length] = '\0';
+    return static_cast<UINT>(length);
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
