@@ -93,7 +93,9 @@ CheckBuild() {
         return
     fi
     mapfile -t libraries < <(FindOwn "$dir" 'libkolbex_*.a')
-    if ! printf '%s\n' "${libraries[@]}" | grep -q '/libkolbex_base\.a$'; then
+    # Not a pipe into grep -q: grep may leave at the first line, and under pipefail the writer's
+    # broken pipe would read as "missing".
+    if [[ " ${libraries[*]} " != *"/libkolbex_base.a "* ]]; then
         echo "  libkolbex_base.a is missing: is the $arch build done?"
         FOUND=1
         return

@@ -43,7 +43,7 @@ else
     echo "no jar here: the jar archive is left out"
 fi
 for zip in "$ZIPS"/*.zip; do
-    unzip -Z -v "$zip" | grep -q "extended local header: *yes" &&
+    unzip -Z -v "$zip" | grep "extended local header: *yes" >/dev/null &&
         echo "$(basename "$zip"): has data descriptors"
 done
 
