@@ -116,7 +116,9 @@ void MakeLevel(const char* workPath) {
     if (ProbePath(workPath, nullptr) == 0 || bareDrive) {
         return;
     }
-    if (CreateFolder(workPath) != 0) {
+    // Another program may make the same folder between the probe and the create (two extractions
+    // into one parent folder at once): a folder that exists by then is as good as one made here.
+    if (CreateFolder(workPath) != 0 && ProbePath(workPath, nullptr) != 0) {
         wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
         FailWithMessage(MessageTable.formatBuffer);
     }

@@ -31,6 +31,9 @@ std::string HostPathOf(const std::string& windowsPath);
 void HostDiskFullAt(int nth, UINT room);
 // The nth _lread from now answers HFILE_ERROR (-1) and reads nothing. 0 turns it off.
 void HostFailReadAt(int nth);
+// Another program at work beside this one: `action` runs once, just before the next
+// CreateDirectoryA does anything (for instance it makes that folder itself). nullptr: none.
+void HostBeforeNextCreateDirectory(void (*action)());
 
 // Handles that _lopen/_lcreat gave out and _lclose has not closed, with the searches that
 // FindFirstFileA began and FindClose has not ended.

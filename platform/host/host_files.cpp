@@ -53,6 +53,7 @@ struct FilesState {
     int diskFullAt = 0; // write call number that fills the disk, 0 none
     UINT diskRoom = 0;
     int failReadAt = 0;
+    void (*beforeCreateDirectory)() = nullptr;
     std::vector<QueuedDisk> queuedDisks;
     int volumeReads = 0;
     std::map<std::string, FILETIME> creationTimes; // the host cannot keep one: kept here
@@ -406,6 +407,10 @@ void HostFailReadAt(int nth) {
     s.failReadAt = nth > 0 ? s.readCalls + nth : 0;
 }
 
+void HostBeforeNextCreateDirectory(void (*action)()) {
+    Files().beforeCreateDirectory = action;
+}
+
 int HostOpenFileCount() {
     int count = 0;
     for (const OpenFile& file : Files().files) {
@@ -564,6 +569,10 @@ BOOL FindClose(HANDLE search) {
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
     (void)security;
+    if (void (*action)() = Files().beforeCreateDirectory) {
+        Files().beforeCreateDirectory = nullptr;
+        action();
+    }
     if (path == nullptr) {
         return FALSE;
     }

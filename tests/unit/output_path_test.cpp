@@ -10,6 +10,7 @@
 #include "tests/unit/disks_paths_fixture.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 
@@ -255,6 +256,22 @@ TEST_F(OutputPaths, AFileInTheWayOfAFolderEndsTheRun) {
     // Two separators in a row give an empty level, which names no folder to be made.
     EXPECT_EQ(Process("//x.txt"), 0);
     EXPECT_EQ(HostMessageBoxes().size(), 1u);
+}
+
+// Two extractions into one parent folder at once: the other program makes the folder between this
+// one's probe and its create. The folder is there, so the entry goes on into it.
+std::string racedFolder;
+void MakeRacedFolder() {
+    ASSERT_EQ(mkdir(racedFolder.c_str(), 0755), 0);
+}
+
+TEST_F(OutputPaths, AFolderThatAnotherProgramMadeMeanwhileIsUsed) {
+    racedFolder = Host("c/Temp/shared");
+    HostBeforeNextCreateDirectory(MakeRacedFolder);
+    EXPECT_EQ(Process("shared/a.txt"), 0);
+    EXPECT_EQ(Accepted, 1);
+    EXPECT_EQ(ReadFile("c/Temp/shared/a.txt"), "x");
+    EXPECT_TRUE(HostMessageBoxes().empty());
 }
 
 // Every hostile name either lands inside the target folder or is refused: nothing appears
