@@ -6,6 +6,15 @@ void* CopyBytes(void* destination, const void* source, uint32_t n) {
     // Whole words first. The regions never overlap, so the bytes that arrive are those of a copy
     // one byte at a time; the window's output goes through here in 2048-byte pieces.
     const uint32_t wordSize = sizeof(uintptr_t);
+    // Four words a round while they last: every output byte passes here once, every stored byte
+    // twice, and the loop's own steps would otherwise cost as much as the stores.
+    for (; n >= 4 * wordSize; n -= 4 * wordSize) {
+        uintptr_t words[4];
+        __builtin_memcpy(words, from, sizeof words);
+        __builtin_memcpy(to, words, sizeof words);
+        to += 4 * wordSize;
+        from += 4 * wordSize;
+    }
     for (; n >= wordSize; n -= wordSize) {
         uintptr_t word;
         __builtin_memcpy(&word, from, wordSize);

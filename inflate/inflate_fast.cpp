@@ -51,11 +51,14 @@ const HuffEntry kNoCode = {HUFF_INVALID, 0, {0}};
 
 } // namespace
 
-// A literal found at the first level leaves at least 24 - l bits of a refill, l being the first
-// level's index bits: enough to find the next code's first-level slot when l is 12 or less. A
-// literal/length table has at most 9 (a complete code of 286 symbols or fewer has a code of 8 bits
-// or fewer, so the builder never raises the bits asked for; the fixed code asks 7).
-static_assert(literalLookupBits <= 12, "the next slot is found before the refill");
+// A refill fills all 32 bits of the buffer with bits of the stream: count stops at the last whole
+// byte, but the part of a byte above it is the stream's too (a shift only brings zeros in, which
+// the next refill sets to the same bits). Two literals found at the first level leave at least
+// 32 - 2l of those bits, l being the first level's index bits: enough to find the next code's
+// first-level slot when l is 10 or less. A literal/length table has at most 9 (a complete code of
+// 286 symbols or fewer has a code of 8 bits or fewer, so the builder never raises the bits asked
+// for; the fixed code asks 7).
+static_assert(3 * literalLookupBits <= 32, "the next slot is found before the refill");
 
 // A 32-bit bit buffer, as the 32-bit product has. A refill (24 to 31 bits) carries a
 // literal/length code and its extra bits (at most 20 bits); a second the distance code, and a
@@ -89,12 +92,25 @@ int DecodeFast(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
         if (entry->extra == HUFF_LITERAL) {
             bits >>= entry->bits;
             count -= entry->bits;
-            window[pos] = static_cast<uint8_t>(entry->base);
+            const uint8_t first = static_cast<uint8_t>(entry->base);
+            entry = literalTable + (bits & literalMask);
+            // Literals come in runs: a second one is taken from the same refill, and one check
+            // of the window's room stands for both.
+            if (entry->extra == HUFF_LITERAL && pos < WINDOW_SIZE - 2) {
+                bits >>= entry->bits;
+                count -= entry->bits;
+                window[pos] = first;
+                window[pos + 1] = static_cast<uint8_t>(entry->base);
+                pos += 2;
+                entry = literalTable + (bits & literalMask);
+                continue;
+            }
+            window[pos] = first;
             if (++pos == WINDOW_SIZE) {
                 FlushWindowFast(in, bits, count);
                 pos = 0;
+                entry = literalTable + (bits & literalMask);
             }
-            entry = literalTable + (bits & literalMask);
             continue;
         }
         entry = FollowLinks(entry, bits, count);
