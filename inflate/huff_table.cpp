@@ -8,8 +8,9 @@ namespace {
 
 const char kNoMemoryText[] = "not enough memory";
 
-// The first-level tables built and not yet freed. A block holds at most two at a time; they are
-// kept here so that a failure report, which unwinds past the block decoder, leaves none behind.
+// The tables built and not yet freed, by their first-level table. A block holds at most two at a
+// time; they are kept here so that a failure report, which unwinds past the block decoder, leaves
+// none behind.
 HuffEntry* liveTables[HUFF_LIVE_TABLES];
 
 void TrackTable(HuffEntry* table) {
@@ -30,28 +31,18 @@ void ForgetTable(HuffEntry* table) {
     }
 }
 
-void FreeChain(HuffEntry* table) {
-    while (table != nullptr) {
-        HuffEntry* record = table - 1;
-        HuffEntry* next = record->next;
-        LocalFree(record);
-        table = next;
-    }
-}
-
-// Each table is one allocation: a link record naming the table allocated after it, then the
-// slots. Freeing a block's tables is thus one walk along the chain.
-HuffEntry* AllocateTable(int indexBits) {
-    const uint32_t records = (1u << indexBits) + 1;
-    HuffEntry* record =
-        static_cast<HuffEntry*>(LocalAlloc(LMEM_ZEROINIT, records * sizeof(HuffEntry)));
-    if (record == nullptr) {
-        // The tables of this call are tracked from its first allocation on, so this releases
-        // them together with those that the block built before.
+// All tables of one BuildHuffTable call share one allocation: the first-level table at its start,
+// the sub-tables after it in the order they were opened. A link's sub-table thus always lies
+// ahead of the link, and a 32-bit distance reaches it on every target.
+HuffEntry* AllocateTables(uint32_t slots) {
+    HuffEntry* tables =
+        static_cast<HuffEntry*>(LocalAlloc(LMEM_ZEROINIT, slots * sizeof(HuffEntry)));
+    if (tables == nullptr) {
+        // Those that the block built before go too.
         ReleaseHuffTables();
         FailWithMessage(kNoMemoryText);
     }
-    return record + 1;
+    return tables;
 }
 
 // The working data of one BuildHuffTable call.
@@ -66,7 +57,8 @@ struct HuffBuildData {
     HuffEntry* levelTable[HUFF_MAX_LEVELS];
     uint32_t levelSize[HUFF_MAX_LEVELS];
     uint32_t levelPrefix[HUFF_MAX_LEVELS]; // the code bits that lead to each level's table
-    HuffEntry* lastRecord;                 // link record of the table allocated last
+    HuffEntry* tables; // the allocation; null while the filling step only measures
+    uint32_t used;     // slots that the tables opened so far take
 };
 
 // Count: how many codes each length has, and the shortest and longest length in use. Answers
@@ -144,33 +136,31 @@ int SubTableBits(const HuffBuildData& b, int length, int w, uint32_t waiting) {
     return j;
 }
 
-// Allocates the table of the given level and chains it after the one allocated before; below the
-// first level, the slot of the table above that code leads through becomes its link.
-void OpenTable(HuffBuildData& b, int level, int w, int j, uint32_t code, HuffEntry** table) {
-    HuffEntry* slots = AllocateTable(j);
-    if (b.lastRecord == nullptr) {
-        *table = slots;
-        TrackTable(slots);
-    } else {
-        b.lastRecord->next = slots;
-    }
-    b.lastRecord = slots - 1;
-    b.levelTable[level] = slots;
+// Places the table of the given level after those opened before; below the first level, the slot
+// of the table above that code leads through becomes its link.
+void OpenTable(HuffBuildData& b, int level, int w, int j, uint32_t code) {
     b.levelSize[level] = 1u << j;
     if (level > 0) {
         b.levelPrefix[level] = code & ((1u << w) - 1);
-        HuffEntry& link = b.levelTable[level - 1][(code >> (w - b.l)) & ((1u << b.l) - 1)];
-        link.extra = static_cast<uint8_t>(HUFF_LINK_BASE + j);
-        link.bits = static_cast<uint8_t>(b.l);
-        link.next = slots;
     }
+    if (b.tables != nullptr) {
+        HuffEntry* slots = b.tables + b.used;
+        b.levelTable[level] = slots;
+        if (level > 0) {
+            HuffEntry& link = b.levelTable[level - 1][(code >> (w - b.l)) & ((1u << b.l) - 1)];
+            link.extra = static_cast<uint8_t>(HUFF_LINK_BASE + j);
+            link.bits = static_cast<uint8_t>(b.l);
+            link.next = static_cast<uint32_t>(slots - &link);
+        }
+    }
+    b.used += 1u << j;
 }
 
 // The slot of the symbol at the given position in code order; past the symbols, a free pattern.
 HuffEntry MakeSlot(const HuffBuildData& b, uint32_t position, uint32_t simpleCount,
                    const uint16_t* bases, const uint16_t* extras) {
     HuffEntry slot;
-    slot.next = nullptr;
+    slot.next = 0;
     slot.bits = 0;
     if (position >= b.placed) {
         slot.extra = HUFF_INVALID;
@@ -188,33 +178,37 @@ HuffEntry MakeSlot(const HuffBuildData& b, uint32_t position, uint32_t simpleCou
 }
 
 // Fill: every code, the dummy ones included, in code order. Tables are opened as the codes reach
-// below the current level and left again when a code no longer starts with their prefix.
+// below the current level and left again when a code no longer starts with their prefix. Without
+// an allocation it fills nothing and only counts the slots that the tables take.
 void FillTables(HuffBuildData& b, uint32_t simpleCount, const uint16_t* bases,
-                const uint16_t* extras, HuffEntry** table) {
+                const uint16_t* extras) {
     const int l = b.l;
     uint32_t code = 0; // the current code, first bit in bit 0
     int level = -1;
     int w = -l; // code bits decoded by the tables above the current one
     uint32_t position = 0;
-    b.lastRecord = nullptr;
+    b.used = 0;
     b.levelPrefix[0] = 0;
     for (int length = b.shortest; length <= b.longest; ++length) {
         for (uint32_t waiting = b.counts[length]; waiting != 0; --waiting) {
             while (length > w + l) {
                 ++level;
                 w += l;
-                OpenTable(b, level, w, SubTableBits(b, length, w, waiting), code, table);
+                OpenTable(b, level, w, SubTableBits(b, length, w, waiting), code);
             }
 
-            HuffEntry slot = MakeSlot(b, position++, simpleCount, bases, extras);
-            slot.bits = static_cast<uint8_t>(length - w);
-            // The code sits in the low bits of the index; every pattern of the bits above it
-            // leads to the same slot.
-            HuffEntry* current = b.levelTable[level];
-            const uint32_t step = 1u << (length - w);
-            for (uint32_t k = code >> w; k < b.levelSize[level]; k += step) {
-                current[k] = slot;
+            if (b.tables != nullptr) {
+                HuffEntry slot = MakeSlot(b, position, simpleCount, bases, extras);
+                slot.bits = static_cast<uint8_t>(length - w);
+                // The code sits in the low bits of the index; every pattern of the bits above it
+                // leads to the same slot.
+                HuffEntry* current = b.levelTable[level];
+                const uint32_t step = 1u << (length - w);
+                for (uint32_t k = code >> w; k < b.levelSize[level]; k += step) {
+                    current[k] = slot;
+                }
             }
+            ++position;
 
             // The next code of this length, counted in reversed bit order.
             uint32_t bit = 1u << (length - 1);
@@ -263,20 +257,28 @@ int BuildHuffTable(const uint16_t* lengths, uint32_t count, uint32_t simpleCount
     // The free patterns become dummy codes of the longest length, so that every slot is filled.
     b.counts[b.longest] += static_cast<uint32_t>(left);
     SortSymbols(b, lengths, count);
-    FillTables(b, simpleCount, bases, extras, table);
+    // Once to measure the tables, once to fill them.
+    b.tables = nullptr;
+    FillTables(b, simpleCount, bases, extras);
+    b.tables = AllocateTables(b.used);
+    TrackTable(b.tables);
+    FillTables(b, simpleCount, bases, extras);
+    *table = b.tables;
     return (left != 0 && b.longest != 1) ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 void FreeHuffTable(HuffEntry* table) {
     if (table != nullptr) {
         ForgetTable(table);
-        FreeChain(table);
+        LocalFree(table);
     }
 }
 
 void ReleaseHuffTables() {
     for (HuffEntry*& slot : liveTables) {
-        FreeChain(slot);
-        slot = nullptr;
+        if (slot != nullptr) {
+            LocalFree(slot);
+            slot = nullptr;
+        }
     }
 }

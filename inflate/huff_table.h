@@ -29,13 +29,14 @@ enum : int {
     HUFF_LIVE_TABLES = 4, // first-level tables alive at once; a block needs two
 };
 
+// Eight bytes on every target: a slot's address is then one scaled index from its table's, and
+// the lookup chain of the decoding loops (slot, shift, mask, next slot) has nothing more in it.
 struct HuffEntry {
     uint8_t extra; // the kind
     uint8_t bits;  // bits of the code this slot accounts for; for a link, the bits of its table
-    union {
-        uint16_t base;   // symbol, base length or base distance
-        HuffEntry* next; // a link's sub-table
-    };
+    uint16_t base; // symbol, base length or base distance
+    uint32_t next; // a link's sub-table, as the slots from the link to its first slot
+    const HuffEntry* SubTable() const { return this + next; }
 };
 
 // Turns count code lengths (0 = no code) into decoding tables. Symbols below simpleCount are
@@ -49,7 +50,7 @@ int BuildHuffTable(const uint16_t* lengths, uint32_t count, uint32_t simpleCount
                    const uint16_t* bases, const uint16_t* extras, HuffEntry** table,
                    int* lookupBits);
 
-// Frees every table that one BuildHuffTable call made; null does nothing.
+// Frees the tables that one BuildHuffTable call made; null does nothing.
 void FreeHuffTable(HuffEntry* table);
 
 // Frees every table still alive: those of a block whose decoding a failure report unwound.

@@ -73,7 +73,7 @@ inline const HuffEntry* FinishLookup(const HuffEntry* entry, uint32_t& bitBuffer
         if (!TopUpBits(e, bitBuffer, bitCount)) {
             return nullptr;
         }
-        entry = entry->next + (bitBuffer & bitMasks[e]);
+        entry = entry->SubTable() + (bitBuffer & bitMasks[e]);
         kind = entry->extra;
     }
     bitBuffer >>= entry->bits;

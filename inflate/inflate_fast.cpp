@@ -27,7 +27,7 @@ FollowLinks(const HuffEntry* entry, uint32_t& bits, uint32_t& count) {
     while (kind - (HUFF_LINK_BASE + 1) < HUFF_MAX_BITS) {
         bits >>= entry->bits;
         count -= entry->bits;
-        entry = entry->next + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+        entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
         kind = entry->extra;
     }
     bits >>= entry->bits;
@@ -47,7 +47,7 @@ __attribute__((always_inline)) inline void FlushWindowFast(const uint8_t*& in, u
     Refill(in, bits, count);
 }
 
-const HuffEntry kNoCode = {HUFF_INVALID, 0, {0}};
+const HuffEntry kNoCode = {HUFF_INVALID, 0, 0, 0};
 
 } // namespace
 

@@ -72,7 +72,7 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
             }
             bits >>= entry->bits;
             count -= entry->bits;
-            entry = entry->next + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+            entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
             kind = entry->extra;
         }
         bits >>= entry->bits;
@@ -105,7 +105,7 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
                 }
                 bits >>= entry->bits;
                 count -= entry->bits;
-                entry = entry->next + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+                entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
                 kind = entry->extra;
             }
             bits >>= entry->bits;

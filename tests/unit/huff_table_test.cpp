@@ -44,7 +44,7 @@ Found Walk(const HuffEntry* table, int lookupBits, uint32_t pattern) {
         used += entry->bits;
         pattern >>= entry->bits;
         const int n = entry->extra - HUFF_LINK_BASE;
-        entry = &entry->next[pattern & ((1u << n) - 1)];
+        entry = &entry->SubTable()[pattern & ((1u << n) - 1)];
     }
     if (entry->extra != HUFF_INVALID) {
         used += entry->bits;
@@ -52,16 +52,16 @@ Found Walk(const HuffEntry* table, int lookupBits, uint32_t pattern) {
     return {entry, used};
 }
 
-// Every record of the chain: the link record and slots of each table, reached through links.
-int CountRecords(const HuffEntry* table, int indexBits) {
-    int records = (1 << indexBits) + 1;
+// The slots of a table and of every table reached through its links.
+int CountSlots(const HuffEntry* table, int indexBits) {
+    int slots = 1 << indexBits;
     for (int k = 0; k < (1 << indexBits); ++k) {
         const int kind = table[k].extra;
         if (kind > HUFF_LITERAL && kind <= HUFF_LINK_BASE + 16) {
-            records += CountRecords(table[k].next, kind - HUFF_LINK_BASE);
+            slots += CountSlots(table[k].SubTable(), kind - HUFF_LINK_BASE);
         }
     }
-    return records;
+    return slots;
 }
 
 // Every bit pattern as long as the longest code leads to the symbol whose code begins it, after
@@ -112,8 +112,7 @@ struct ShapeCase {
     int wantedBits;
     int result;
     int lookupBits;
-    int allocations;
-    int records;
+    int slots; // of every table, in the one allocation; 0: none
 };
 
 std::vector<uint16_t> Repeat(uint16_t length, int times) {
@@ -127,18 +126,19 @@ std::vector<ShapeCase> ShapeCases() {
     }
     threeLevels.push_back(15);
     return {
-        {"no codes", {0, 0, 0}, 3, nullptr, nullptr, 7, INFLATE_OK, 0, 0, 0},
-        {"one code of one bit", {1, 0}, 2, nullptr, nullptr, 9, INFLATE_OK, 1, 1, 3},
-        {"three codes of two bits", Repeat(2, 3), 3, nullptr, nullptr, 9, INFLATE_BAD_DATA, 2, 1,
-         5},
-        {"eight codes of three bits", Repeat(3, 8), 8, nullptr, nullptr, 1, INFLATE_OK, 3, 1, 9},
-        {"lengths 1 2 3 4 4", {1, 2, 3, 4, 4}, 5, nullptr, nullptr, 2, INFLATE_OK, 2, 2, 10},
+        {"no codes", {0, 0, 0}, 3, nullptr, nullptr, 7, INFLATE_OK, 0, 0},
+        {"one code of one bit", {1, 0}, 2, nullptr, nullptr, 9, INFLATE_OK, 1, 2},
+        {"three codes of two bits", Repeat(2, 3), 3, nullptr, nullptr, 9, INFLATE_BAD_DATA, 2, 4},
+        {"eight codes of three bits", Repeat(3, 8), 8, nullptr, nullptr, 1, INFLATE_OK, 3, 8},
+        {"lengths 1 2 3 4 4", {1, 2, 3, 4, 4}, 5, nullptr, nullptr, 2, INFLATE_OK, 2, 4 + 4},
+        // Below the 128 first-level slots, a one-bit table for each pair of 8-bit codes and a
+        // two-bit table for each four 9-bit codes.
         {"fixed literal/length", FixedLiteralLengths(), 257, lengthBase, lengthExtra, 7, INFLATE_OK,
-         7, 105, 497},
-        {"fixed distance", Repeat(5, 30), 0, distanceBase, distanceExtra, 5, INFLATE_BAD_DATA, 5, 1,
-         33},
-        {"three levels", threeLevels, 0, distanceBase, distanceExtra, 6, INFLATE_OK, 6, 3,
-         65 + 65 + 9},
+         7, 128 + 76 * 2 + 28 * 4},
+        {"fixed distance", Repeat(5, 30), 0, distanceBase, distanceExtra, 5, INFLATE_BAD_DATA, 5,
+         32},
+        {"three levels", threeLevels, 0, distanceBase, distanceExtra, 6, INFLATE_OK, 6,
+         64 + 64 + 8},
     };
 }
 
@@ -165,12 +165,12 @@ TEST_F(HuffTable, BuildsTheShapesAndResultsOfEachKindOfCode) {
                                           c.simpleCount, c.bases, c.extras, &table, &bits);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(bits, c.lookupBits);
-        EXPECT_EQ(HostAllocationCount() - allocationsBefore, c.allocations);
-        if (c.allocations == 0) {
+        EXPECT_EQ(HostAllocationCount() - allocationsBefore, c.slots == 0 ? 0 : 1);
+        if (c.slots == 0) {
             EXPECT_EQ(table, nullptr);
         } else {
             ASSERT_NE(table, nullptr);
-            EXPECT_EQ(CountRecords(table, bits), c.records);
+            EXPECT_EQ(CountSlots(table, bits), c.slots);
             ExpectEveryPatternDecodes(c.lengths, c.simpleCount, c.bases, c.extras, table, bits);
         }
         FreeHuffTable(table);
@@ -226,23 +226,20 @@ TEST_F(HuffTable, OverSubscribedCodeBuildsNothingAndLeavesTheTableArgument) {
 
 TEST_F(HuffTable, OutOfMemoryReportsAndLeavesNoTableOfTheCall) {
     const std::vector<uint16_t> lengths = FixedLiteralLengths();
-    for (int nth : {1, 2, 50, 105}) {
-        SCOPED_TRACE(nth);
-        HostReset();
-        HostFailAllocationAt(nth);
-        const int code = RunUnderRecoveryPoint(
-            [](void* context) {
-                HuffEntry* table = nullptr;
-                int bits = 7;
-                BuildHuffTable(static_cast<const uint16_t*>(context), 288, 257, lengthBase,
-                               lengthExtra, &table, &bits);
-                ADD_FAILURE() << "returned without memory";
-                return 0;
-            },
-            const_cast<uint16_t*>(lengths.data()));
-        EXPECT_EQ(code, JUMP_ABORT);
-        ASSERT_EQ(HostMessageBoxes().size(), 1u);
-        EXPECT_EQ(HostMessageBoxes()[0].text, "not enough memory");
-        EXPECT_EQ(HostLiveAllocations(), liveBefore);
-    }
+    HostReset();
+    HostFailAllocationAt(1);
+    const int code = RunUnderRecoveryPoint(
+        [](void* context) {
+            HuffEntry* table = nullptr;
+            int bits = 7;
+            BuildHuffTable(static_cast<const uint16_t*>(context), 288, 257, lengthBase,
+                           lengthExtra, &table, &bits);
+            ADD_FAILURE() << "returned without memory";
+            return 0;
+        },
+        const_cast<uint16_t*>(lengths.data()));
+    EXPECT_EQ(code, JUMP_ABORT);
+    ASSERT_EQ(HostMessageBoxes().size(), 1u);
+    EXPECT_EQ(HostMessageBoxes()[0].text, "not enough memory");
+    EXPECT_EQ(HostLiveAllocations(), liveBefore);
 }

@@ -69,7 +69,7 @@ TEST_F(InflateCodesTest, CodesWithoutALiteralTableAreInvalid) {
 }
 
 TEST_F(InflateCodesTest, OutOfMemoryForAnyTableReportsAndLeavesNoTableBehind) {
-    // A fixed block takes 105 allocations for its literal/length tables, then one for distances.
+    // A fixed block takes one allocation for its literal/length tables, then one for distances.
     const Bytes fixed = CompressRaw(MakeData(DATA_TEXT, 5000), [] {
         DeflateSettings s;
         s.strategy = Z_FIXED;
@@ -84,8 +84,7 @@ TEST_F(InflateCodesTest, OutOfMemoryForAnyTableReportsAndLeavesNoTableBehind) {
         int nth;
     };
     const Case cases[] = {{&fixed, 1},
-                          {&fixed, 105},
-                          {&fixed, 106},
+                          {&fixed, 2},
                           {&dynamic, 1},
                           {&dynamic, 2},
                           {&dynamic, 3},
