@@ -201,11 +201,14 @@ void FillTables(HuffBuildData& b, uint32_t simpleCount, const uint16_t* bases,
                 HuffEntry slot = MakeSlot(b, position, simpleCount, bases, extras);
                 slot.bits = static_cast<uint8_t>(length - w);
                 // The code sits in the low bits of the index; every pattern of the bits above it
-                // leads to the same slot.
+                // leads to the same slot. The slot goes in as one word: stored field by field,
+                // a dynamic block's tables took many times as long to fill.
+                uint64_t word;
+                __builtin_memcpy(&word, &slot, sizeof word);
                 HuffEntry* current = b.levelTable[level];
                 const uint32_t step = 1u << (length - w);
                 for (uint32_t k = code >> w; k < b.levelSize[level]; k += step) {
-                    current[k] = slot;
+                    __builtin_memcpy(&current[k], &word, sizeof word);
                 }
             }
             ++position;

@@ -38,6 +38,7 @@ struct HuffEntry {
     uint32_t next; // a link's sub-table, as the slots from the link to its first slot
     const HuffEntry* SubTable() const { return this + next; }
 };
+static_assert(sizeof(HuffEntry) == 8, "a slot is one 64-bit word");
 
 // Turns count code lengths (0 = no code) into decoding tables. Symbols below simpleCount are
 // literals (below 256) or the end of the block; the others take their kind and base from
