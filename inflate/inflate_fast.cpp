@@ -17,24 +17,6 @@ __attribute__((always_inline)) inline void Refill(const uint8_t*& in, uint32_t& 
     count |= 24;
 }
 
-// Ends a lookup begun at a first-level slot: follows links down the sub-tables and drops the bits
-// of the slot found, which it answers. A code has at most 15 bits, so that the walk needs no
-// refill after one.
-__attribute__((always_inline)) inline const HuffEntry*
-FollowLinks(const HuffEntry* entry, uint32_t& bits, uint32_t& count) {
-    uint32_t kind = entry->extra;
-    // Links are the kinds 17 to 32.
-    while (kind - (HUFF_LINK_BASE + 1) < HUFF_MAX_BITS) {
-        bits >>= entry->bits;
-        count -= entry->bits;
-        entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
-        kind = entry->extra;
-    }
-    bits >>= entry->bits;
-    count -= entry->bits;
-    return entry;
-}
-
 // The loop's side of GiveBackAndFlush: takes the input and the bits up again after, and refills
 // them, since giving back may leave too few bits for the next lookup.
 // The end of the input block stays where it was: the output side does not touch the input.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "inflate/huff_table.h"
+#include "inflate/inflate_codes.h"
 
 #include <cstdint>
 
@@ -54,6 +55,26 @@ inline int RunFastLoop(const HuffEntry* literalTable, const HuffEntry* distanceT
     return DecodeFast(literalTable, distanceTable, literalMask, distanceMask);
 }
 #endif
+
+// Ends a lookup that a fast loop began at a first-level slot: follows links down the sub-tables
+// and drops the bits of the slot found, which it answers (an invalid slot too: the caller checks
+// its kind). A code has at most 15 bits and a fast loop looks codes up right after a refill, so
+// the walk needs none. Bits is the loop's bit buffer, 32 or 64 bits wide.
+template <typename Bits>
+__attribute__((always_inline)) inline const HuffEntry*
+FollowLinks(const HuffEntry* entry, Bits& bits, uint32_t& count) {
+    uint32_t kind = entry->extra;
+    // Links are the kinds 17 to 32.
+    while (kind - (HUFF_LINK_BASE + 1) < HUFF_MAX_BITS) {
+        bits >>= entry->bits;
+        count -= entry->bits;
+        entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
+        kind = entry->extra;
+    }
+    bits >>= entry->bits;
+    count -= entry->bits;
+    return entry;
+}
 
 // A fast loop's exit: of the bytes it took from IoBuffers.inputNext up to in, those whose bits it
 // did not use go back to the input block, and the count bits left (the low ones of bits) become

@@ -66,17 +66,8 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
             }
             goto next;
         }
-        while (kind > HUFF_LITERAL) {
-            if (kind == HUFF_INVALID) {
-                return INFLATE_BAD_DATA;
-            }
-            bits >>= entry->bits;
-            count -= entry->bits;
-            entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
-            kind = entry->extra;
-        }
-        bits >>= entry->bits;
-        count -= entry->bits;
+        entry = FollowLinks(entry, bits, count);
+        kind = entry->extra;
         if (kind == HUFF_LITERAL) {
             window[pos] = static_cast<uint8_t>(entry->base);
             if (++pos == WINDOW_SIZE) {
@@ -89,6 +80,9 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
             result = INFLATE_OK;
             break;
         }
+        if (kind == HUFF_INVALID) {
+            return INFLATE_BAD_DATA;
+        }
         {
             uint32_t length = entry->base + (static_cast<uint32_t>(bits) & bitMasks[kind]);
             bits >>= kind;
@@ -97,19 +91,11 @@ int DecodeWide(const HuffEntry* literalTable, const HuffEntry* distanceTable, ui
             if (distanceTable == nullptr) {
                 return INFLATE_BAD_DATA;
             }
-            entry = distanceTable + (bits & distanceMask);
+            entry = FollowLinks(distanceTable + (bits & distanceMask), bits, count);
             kind = entry->extra;
-            while (kind > HUFF_LITERAL) {
-                if (kind == HUFF_INVALID) {
-                    return INFLATE_BAD_DATA;
-                }
-                bits >>= entry->bits;
-                count -= entry->bits;
-                entry = entry->SubTable() + (bits & bitMasks[kind - HUFF_LINK_BASE]);
-                kind = entry->extra;
+            if (kind == HUFF_INVALID) {
+                return INFLATE_BAD_DATA;
             }
-            bits >>= entry->bits;
-            count -= entry->bits;
             const uint32_t distance = entry->base + (static_cast<uint32_t>(bits) & bitMasks[kind]);
             bits >>= kind;
             count -= kind;
