@@ -6,7 +6,7 @@
 //
 // Either hook may unwind: a read error, a disk the user will not insert, a write error or the
 // user's abort jumps to the recovery point from inside them (base/failure.h). The decoder keeps
-// its tables in one tracked chain for that reason: what a jump leaves of the block in hand is
+// track of every table it has built for that reason: what a jump leaves of the block in hand is
 // released by the next stream (ReleaseHuffTables), and InflateStream starts its state
 // afresh, so no stream carries anything over from one that was cut short.
 #pragma once
