@@ -32,9 +32,6 @@ namespace {
 // is a file written outside the target folder.
 std::string gBase;
 std::string gDrive;
-char gFormatBuffer[FORMAT_BUFFER_SIZE];
-char gCustomTitle[CUSTOM_TITLE_SIZE];
-char gCreationText[CREATION_TEXT_SIZE];
 const char kPassword[] = "fuzz";
 const ParameterRecordData kStartRecord = ParameterRecord;
 
@@ -67,12 +64,7 @@ void LoadRecord(const uint8_t* data, size_t size) {
 
 void ResetRecords() {
     ResetProgramRecords();
-    std::memset(gCustomTitle, 0, sizeof gCustomTitle);
-    std::memset(gCreationText, 0, sizeof gCreationText);
-    UiState.customTitle = gCustomTitle;
-    UiState.creationText = gCreationText;
-    MessageTable.text = nullptr;
-    MessageTable.formatBuffer = gFormatBuffer;
+    GiveShellBuffers();
 }
 
 // A spanned image is disk 1 of a set in a removable drive A:, its bytes both as the program and

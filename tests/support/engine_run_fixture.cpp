@@ -47,10 +47,6 @@ void PutSignature(Bytes& out, uint8_t third, uint8_t fourth) {
 const uint16_t kEntryTime = (13 << 11) | (45 << 5) | 15;
 const uint16_t kEntryDate = ((2021 - 1980) << 9) | (6 << 5) | 15;
 
-char gFormatBuffer[FORMAT_BUFFER_SIZE];
-char gCustomTitle[CUSTOM_TITLE_SIZE];
-char gCreationText[CREATION_TEXT_SIZE];
-
 HCURSOR const kWaitCursor = reinterpret_cast<HCURSOR>(0x51);
 HCURSOR const kArrowCursor = reinterpret_cast<HCURSOR>(0x52);
 
@@ -234,14 +230,9 @@ void EngineSession::Begin() {
     HostReset();
     HostMapDrive('C', root);
     ResetProgramRecords();
-    std::memset(gCustomTitle, 0, sizeof gCustomTitle);
-    std::memset(gCreationText, 0, sizeof gCreationText);
-    UiState.customTitle = gCustomTitle;
-    UiState.creationText = gCreationText;
+    GiveShellBuffers();
     UiState.waitCursor = kWaitCursor;
     UiState.arrowCursor = kArrowCursor;
-    MessageTable.text = nullptr;
-    MessageTable.formatBuffer = gFormatBuffer;
     std::strcpy(ExtractState.programPath, "C:\\pack.exe");
 }
 
