@@ -11,6 +11,9 @@ namespace {
 
 const char kSetPrefix[] = "PKBACK#";
 
+const UINT READ_FAILED = static_cast<UINT>(HFILE_ERROR);
+const uint32_t LARGEST_SEEK = 0x7FFFFFFF;
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -41,17 +44,44 @@ uint16_t AskForLabelledDisk(uint16_t disk, const char* root) {
     return found;
 }
 
+// The drive root text of the program's drive: its first character, ':' and a NUL.
+void BuildDriveRoot(char* root) {
+    root[0] = ExtractState.programPath[0];
+    root[1] = ':';
+    root[2] = '\0';
+}
+
+UINT ReadArchive(void* buffer, uint32_t n) {
+    return _lread(ExtractState.archiveFile, buffer, n);
+}
+
+LONG SeekArchiveFrom(int origin, LONG distance) {
+    return _llseek(ExtractState.archiveFile, distance, origin);
+}
+
+// The one way on through a set: the current disk's file has ended, so the next disk's file takes
+// its place, read from its start.
+void RequestNextDisk() {
+    RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
+}
+
+// Moves the archive file by n bytes. A size from the archive can be anything up to 4 GB while a
+// seek takes a signed distance, so the move goes in steps that each keep their direction: a lying
+// header must never turn a skip backwards, or the walk would read the same records forever.
+void MoveBy(uint32_t n, bool forward) {
+    while (n != 0) {
+        const uint32_t step = n < LARGEST_SEEK ? n : LARGEST_SEEK;
+        const LONG distance = static_cast<LONG>(step);
+        SeekArchiveFrom(FILE_CURRENT, forward ? distance : -distance);
+        n -= step;
+    }
+}
+
 } // namespace
 
 int OpenArchiveFile() {
     OpenArchiveAt(ExtractState.programPath);
     return 0;
-}
-
-void BuildDriveRoot(char* root) {
-    root[0] = ExtractState.programPath[0];
-    root[1] = ':';
-    root[2] = '\0';
 }
 
 void BuildDiskFilePath(char* path, int exe) {
@@ -132,4 +162,63 @@ int RequestDisk(uint16_t disk, int exe) {
     BuildDiskFilePath(path, exe);
     OpenArchiveAt(path);
     return 0;
+}
+
+bool ReadArchiveWhole(void* buffer, uint32_t n) {
+    return ReadArchive(buffer, n) == n;
+}
+
+bool SeekArchive(uint32_t offset) {
+    const LONG at = static_cast<LONG>(offset);
+    return SeekArchiveFrom(FILE_BEGIN, at) == at;
+}
+
+void ReadArchiveRecord(void* buffer, uint32_t n, int nextDiskCode, int singleCode) {
+    if (ReadArchiveWhole(buffer, n)) {
+        return;
+    }
+    if (!ExtractState.spanned) {
+        FailRead(singleCode);
+    }
+    // A spanning tool never cuts a record: what came from the old disk is dropped.
+    RequestNextDisk();
+    if (!ReadArchiveWhole(buffer, n)) {
+        FailRead(nextDiskCode);
+    }
+}
+
+uint32_t ReadEntryData(void* buffer, uint32_t n, int code) {
+    UINT got = ReadArchive(buffer, n);
+    if (got == n) {
+        return got;
+    }
+    if (got == READ_FAILED || !ExtractState.spanned) {
+        FailRead(code);
+    }
+    RequestNextDisk();
+    if (got != 0) {
+        return got;
+    }
+    got = ReadArchive(buffer, n);
+    if (got == READ_FAILED || got > n) {
+        FailRead(code);
+    }
+    return got;
+}
+
+// Seeking past a disk's end would make the next disk be read from its start, in the middle of the
+// passed-over data.
+void SkipArchiveBytes(uint32_t n) {
+    while (ExtractState.spanned && n != 0) {
+        const uint32_t here = static_cast<uint32_t>(SeekArchiveFrom(FILE_CURRENT, 0));
+        const uint32_t end = static_cast<uint32_t>(SeekArchiveFrom(FILE_END, 0));
+        const uint32_t left = end > here ? end - here : 0;
+        if (n <= left) {
+            MoveBy(left - n, false);
+            return;
+        }
+        n -= left;
+        RequestNextDisk();
+    }
+    MoveBy(n, true);
 }

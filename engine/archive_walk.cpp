@@ -14,14 +14,6 @@
 
 namespace {
 
-enum : LONG {
-    SEEK_FROM_START = 0,
-    SEEK_FROM_HERE = 1,
-    SEEK_FROM_END = 2,
-};
-
-const uint32_t LARGEST_SEEK = 0x7FFFFFFF;
-
 enum : uint16_t {
     FLAG_ENCRYPTED = 0x1,
     FLAG_DATA_DESCRIPTOR = 0x8,
@@ -35,57 +27,6 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Moves the archive file by n bytes. A size from the archive can be anything up to 4 GB while a
-// seek takes a signed distance, so the move goes in steps that each keep their direction: a lying
-// header must never turn a skip backwards, or the walk would read the same records forever.
-void MoveBy(uint32_t n, bool forward) {
-    while (n != 0) {
-        const uint32_t step = n < LARGEST_SEEK ? n : LARGEST_SEEK;
-        const LONG distance = static_cast<LONG>(step);
-        _llseek(ExtractState.archiveFile, forward ? distance : -distance, SEEK_FROM_HERE);
-        n -= step;
-    }
-}
-
-// Passes over n bytes of the archive. On a spanned set what the current disk's file does not hold
-// is passed over on the next disks, as a refill would read it there; seeking past a disk's end
-// would make the next disk be read from its start, in the middle of the passed-over data.
-void SkipBytes(uint32_t n) {
-    while (ExtractState.spanned && n != 0) {
-        const uint32_t here =
-            static_cast<uint32_t>(_llseek(ExtractState.archiveFile, 0, SEEK_FROM_HERE));
-        const uint32_t end =
-            static_cast<uint32_t>(_llseek(ExtractState.archiveFile, 0, SEEK_FROM_END));
-        const uint32_t left = end > here ? end - here : 0;
-        if (n <= left) {
-            MoveBy(left - n, false);
-            return;
-        }
-        n -= left;
-        RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
-    }
-    MoveBy(n, true);
-}
-
-bool ReadWhole(void* buffer, uint32_t n) {
-    return static_cast<uint32_t>(_lread(ExtractState.archiveFile, buffer, n)) == n;
-}
-
-// A record that the end of a spanned disk's file cuts is read again, whole, from the start of the
-// next disk's file.
-void ReadRecord(void* buffer, uint32_t n, int nextDiskCode, int singleCode) {
-    if (ReadWhole(buffer, n)) {
-        return;
-    }
-    if (!ExtractState.spanned) {
-        FailRead(singleCode);
-    }
-    RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
-    if (!ReadWhole(buffer, n)) {
-        FailRead(nextDiskCode);
-    }
-}
-
 void PositionArchive() {
     if (ExtractState.spanned) {
         RequestDisk(1, ExtractState.spanExe);
@@ -94,8 +35,7 @@ void PositionArchive() {
             return;
         }
     }
-    const LONG offset = static_cast<LONG>(ParameterRecord.payloadOffset);
-    if (_llseek(ExtractState.archiveFile, offset, SEEK_FROM_START) != offset) {
+    if (!SeekArchive(ParameterRecord.payloadOffset)) {
         FailWithMessage(GetMessageText(MSG_IO_ERROR));
     }
 }
@@ -113,7 +53,7 @@ void ProcessFolderEntry(bool nameWhole) {
     }
     // A folder that claims an uncompressed size has its "data" read as the next record.
     if (header.uncompressedSize == 0 && header.compressedSize != 0) {
-        SkipBytes(header.compressedSize);
+        SkipArchiveBytes(header.compressedSize);
     }
 }
 
@@ -122,7 +62,7 @@ void ProcessFileEntry(bool nameWhole) {
     if (!nameWhole || ComposeOutputPath() == 0 || CreateOutputFolders() == 0 ||
         ConfirmOverwrite() == 0) {
         // The whole data, an encryption header included.
-        SkipBytes(ExtractState.localHeader.compressedSize);
+        SkipArchiveBytes(ExtractState.localHeader.compressedSize);
         return;
     }
     if (ExtractState.encrypted && VerifyEntryPassword() == 0) {
@@ -132,32 +72,26 @@ void ProcessFileEntry(bool nameWhole) {
     ExtractEntry();
 }
 
-int RunBody(void*) {
-    ChangeCursor(UiState.waitCursor);
-    PositionArchive();
-    WalkArchive();
-    return 0;
-}
-
-} // namespace
-
+// Reads exactly n bytes of the archive into buffer and puts a NUL after them, so the buffer must
+// hold n + 1 bytes.
 void ReadExact(uint32_t n, void* buffer) {
-    if (!ReadWhole(buffer, n)) {
+    if (!ReadArchiveWhole(buffer, n)) {
         FailRead(RDERR_NAME);
     }
     static_cast<char*>(buffer)[n] = '\0';
 }
 
+// The archive stands right after a local header's signature.
 void ProcessLocalEntry() {
     LocalHeader& header = ExtractState.localHeader;
-    ReadRecord(&header, sizeof header, RDERR_LOCAL_NEXT_DISK, RDERR_LOCAL_HEADER);
+    ReadArchiveRecord(&header, sizeof header, RDERR_LOCAL_NEXT_DISK, RDERR_LOCAL_HEADER);
     ExtractState.encrypted = (header.bitFlags & FLAG_ENCRYPTED) ? 1 : 0;
     ExtractState.dataDescriptor = (header.bitFlags & FLAG_DATA_DESCRIPTOR) ? 1 : 0;
     if (header.nameLength > MAX_NAME_LENGTH) {
         FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
     }
     ReadExact(header.nameLength, ExtractState.entryName);
-    SkipBytes(header.extraLength);
+    SkipArchiveBytes(header.extraLength);
 
     // The kind of entry comes from the name's bytes, but every path call sees it only up to its
     // first NUL: a name holding one would be taken for another, unchecked, and is passed over
@@ -171,36 +105,39 @@ void ProcessLocalEntry() {
     }
     // The sizes and the CRC always come from the local header; the descriptor is never read.
     if (header.bitFlags & FLAG_DATA_DESCRIPTOR) {
-        SkipBytes(sizeof(DataDescriptor));
+        SkipArchiveBytes(sizeof(DataDescriptor));
     }
 }
 
+// The archive stands right after a central header's signature.
 void SkipCentralHeader() {
     CentralHeader central;
-    if (!ReadWhole(&central, sizeof central)) {
+    if (!ReadArchiveWhole(&central, sizeof central)) {
         FailRead(RDERR_CENTRAL_HEADER);
     }
     if (central.nameLength > MAX_NAME_LENGTH) {
         FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
     }
     ReadExact(central.nameLength, ExtractState.entryName);
-    SkipBytes(central.extraLength);
-    SkipBytes(central.commentLength);
+    SkipArchiveBytes(central.extraLength);
+    SkipArchiveBytes(central.commentLength);
 }
 
+// The archive stands right after the end record's signature.
 int SkipEndRecord() {
     EndRecord end;
-    if (!ReadWhole(&end, sizeof end)) {
+    if (!ReadArchiveWhole(&end, sizeof end)) {
         FailRead(RDERR_END_RECORD);
     }
-    SkipBytes(end.commentLength);
+    SkipArchiveBytes(end.commentLength);
     return 0;
 }
 
+// Reads and acts on records from the archive's current position until a record ends the walk.
 void WalkArchive() {
     for (;;) {
         uint8_t signature[4];
-        ReadRecord(signature, sizeof signature, RDERR_SIGNATURE_NEXT_DISK, RDERR_SIGNATURE);
+        ReadArchiveRecord(signature, sizeof signature, RDERR_SIGNATURE_NEXT_DISK, RDERR_SIGNATURE);
         if (IsSignature(signature, SIG_LOCAL_HEADER)) {
             ProcessLocalEntry();
         } else if (IsSignature(signature, SIG_SPANNING)) {
@@ -223,6 +160,15 @@ void WalkArchive() {
         }
     }
 }
+
+int RunBody(void*) {
+    ChangeCursor(UiState.waitCursor);
+    PositionArchive();
+    WalkArchive();
+    return 0;
+}
+
+} // namespace
 
 int RunExtraction() {
     ProgressState.running = 1;

@@ -15,30 +15,6 @@
 
 namespace {
 
-const UINT READ_FAILED = static_cast<UINT>(HFILE_ERROR);
-
-// Reads up to n bytes of the entry's data into the input block. On a spanned set a disk file that
-// ends early sends the user for the next disk; a chunk cut at a disk's end is this refill's data
-// and the rest follows from the new disk at the next refill.
-uint32_t ReadChunk(uint32_t n) {
-    UINT got = _lread(ExtractState.archiveFile, IoBuffers.inputBuffer, n);
-    if (got == n) {
-        return got;
-    }
-    if (got == READ_FAILED || !ExtractState.spanned) {
-        FailRead(RDERR_DATA);
-    }
-    RequestDisk(static_cast<uint16_t>(ExtractState.currentDisk + 1), ExtractState.spanExe);
-    if (got != 0) {
-        return got;
-    }
-    got = _lread(ExtractState.archiveFile, IoBuffers.inputBuffer, n);
-    if (got == READ_FAILED || got > n) {
-        FailRead(RDERR_DATA);
-    }
-    return got;
-}
-
 // The meter moves once per 64 KB of output.
 void AdvanceProgress() {
     ProgressState.bytesDone += IoBuffers.outputCount;
@@ -47,6 +23,19 @@ void AdvanceProgress() {
     }
     ProgressState.bytesAtUpdate = ProgressState.bytesDone;
     UpdateMeter();
+}
+
+// Returns only when the write of the IoBuffers.outputCount bytes of the output block was whole and
+// the user did not ask to abort.
+void CheckWriteResult(int32_t written) {
+    if (written == -1 || static_cast<uint32_t>(written) != IoBuffers.outputCount) {
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_WRITE_ERROR),
+                  ExtractState.outputPath);
+        FailWithMessage(MessageTable.formatBuffer);
+    }
+    if (PollForAbort()) {
+        AbortRun();
+    }
 }
 
 void WriteOutputBlock() {
@@ -67,7 +56,8 @@ uint32_t RefillInput() {
         return 0;
     }
     const uint32_t n = local.compressedSize < IO_BLOCK_SIZE ? local.compressedSize : IO_BLOCK_SIZE;
-    const uint32_t got = ReadChunk(n);
+    // A chunk cut at a disk's end is this refill's data; the rest follows at the next refill.
+    const uint32_t got = ReadEntryData(IoBuffers.inputBuffer, n, RDERR_DATA);
     local.compressedSize -= got;
     IoBuffers.inputNext = IoBuffers.inputBuffer;
     if (ExtractState.encrypted) {
@@ -90,17 +80,6 @@ int FlushOutputBlock() {
     IoBuffers.outputLimit = IoBuffers.outputBuffer + IO_BLOCK_SIZE;
     IoBuffers.outputCount = 0;
     return 0;
-}
-
-void CheckWriteResult(int32_t written) {
-    if (written == -1 || static_cast<uint32_t>(written) != IoBuffers.outputCount) {
-        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_WRITE_ERROR),
-                  ExtractState.outputPath);
-        FailWithMessage(MessageTable.formatBuffer);
-    }
-    if (PollForAbort()) {
-        AbortRun();
-    }
 }
 
 void StartFileOutput() {

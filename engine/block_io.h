@@ -10,10 +10,6 @@
 
 #include <cstdint>
 
-// Judges the answer of the _lwrite that wrote the IoBuffers.outputCount bytes of the output
-// block; returns only when the write was whole and the user did not ask to abort.
-void CheckWriteResult(int32_t written);
-
 // Readies the hooks for one entry written to ExtractState.outputFile: the next input request
 // refills, the output block starts empty, and every output byte goes to the file. Every file
 // output starts here, so a zero-filled IoBuffers never drops output.

@@ -2,7 +2,7 @@
 
 #include "base/extract_state.h"
 #include "base/failure.h"
-#include "platform/win32.h"
+#include "engine/archive_file.h"
 
 void InitKeys(const char* password) {
     CipherKeys.key0 = 0x12345678;
@@ -46,10 +46,11 @@ int VerifyEntryPassword() {
     if (ExtractState.localHeader.compressedSize < CRYPT_HEADER_SIZE) {
         FailRead(RDERR_CRYPT_HEADER);
     }
+    // The header is entry data, which a spanning tool may cut at a disk's end: what the current
+    // disk lacks comes from the next, as for a refill.
     uint8_t header[CRYPT_HEADER_SIZE];
-    const UINT got = _lread(ExtractState.archiveFile, header, CRYPT_HEADER_SIZE);
-    if (got != CRYPT_HEADER_SIZE) {
-        FailRead(RDERR_CRYPT_HEADER);
+    for (uint32_t got = 0; got < CRYPT_HEADER_SIZE;) {
+        got += ReadEntryData(header + got, CRYPT_HEADER_SIZE - got, RDERR_CRYPT_HEADER);
     }
     ExtractState.localHeader.compressedSize -= CRYPT_HEADER_SIZE;
     return TestCryptHeader(header) == 0 ? 1 : 0;

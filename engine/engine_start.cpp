@@ -59,22 +59,20 @@ void TakePreMessage(const char* text) {
 }
 
 void CheckEndRecord() {
-    const LONG offset = static_cast<LONG>(ParameterRecord.endRecordOffset);
     uint8_t signature[4];
-    if (_llseek(ExtractState.archiveFile, offset, 0) != offset ||
-        _lread(ExtractState.archiveFile, signature, 4) != 4 ||
+    if (!SeekArchive(ParameterRecord.endRecordOffset) || !ReadArchiveWhole(signature, 4) ||
         CompareBytes(signature, ZipSignatures[SIG_END_RECORD], 4) != 0) {
         FailWithMessage(GetMessageText(MSG_DAMAGED));
     }
 }
 
-} // namespace
-
+// Allocates the two zero-filled I/O blocks; tests nothing itself.
 void AllocIoBuffers() {
     IoBuffers.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK_ALLOCATION));
     IoBuffers.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK_ALLOCATION));
 }
 
+// Unpacks MessageTable.packed into MessageTable.text; every failure is the header-corrupt box.
 void UnpackMessageTable() {
     uint8_t* buffer = static_cast<uint8_t*>(LocalAlloc(LPTR, MESSAGE_TEXT_BLOCK_SIZE));
     if (buffer == nullptr) {
@@ -106,6 +104,7 @@ void UnpackMessageTable() {
     LocalFree(buffer);
 }
 
+// Reads the configuration block, when the image has one, and hands its strings on.
 void ReadConfigBlock() {
     const uint32_t configOffset = ParameterRecord.configOffset;
     const uint32_t payloadOffset = ParameterRecord.payloadOffset;
@@ -119,12 +118,8 @@ void ReadConfigBlock() {
     if (ExtractState.spanned) {
         RequestDisk(1, 1);
     }
-    if (_llseek(ExtractState.archiveFile, static_cast<LONG>(configOffset), 0) !=
-        static_cast<LONG>(configOffset)) {
-        FailHeaderCorrupt();
-    }
     char area[CONFIG_BLOCK_MAX + 1];
-    if (static_cast<uint32_t>(_lread(ExtractState.archiveFile, area, length)) != length) {
+    if (!SeekArchive(configOffset) || !ReadArchiveWhole(area, length)) {
         FailHeaderCorrupt();
     }
     area[length] = '\0';
@@ -143,6 +138,8 @@ void ReadConfigBlock() {
         CopyLimited(UiState.creationText, creation, CONFIG_CREATION_TEXT_MAX);
     }
 }
+
+} // namespace
 
 void InitEngine() {
     // Start values kept out of the record's initialiser, which would put the whole record into the

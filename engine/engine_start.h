@@ -16,14 +16,5 @@ enum : uint32_t {
 // and an armed recovery point. Returns when the engine is ready; every failure unwinds.
 void InitEngine();
 
-// Allocates the two zero-filled I/O blocks; tests nothing itself.
-void AllocIoBuffers();
-
-// Unpacks MessageTable.packed into MessageTable.text; every failure is the header-corrupt box.
-void UnpackMessageTable();
-
-// Reads the configuration block, when the image has one, and hands its strings on.
-void ReadConfigBlock();
-
 // Releases the window and the two I/O blocks and closes the archive and output files.
 void ShutdownEngine();

@@ -5,6 +5,7 @@
 #include "base/extract_state.h"
 #include "base/failure.h"
 #include "base/records.h"
+#include "engine/archive_file.h"
 #include "platform/win32.h"
 
 namespace {
@@ -50,10 +51,7 @@ void CheckStubCrc(uint32_t length, uint32_t expected, const uint8_t* marker) {
         }
         FailHeaderCorrupt();
     }
-    if (length == 0 || _llseek(ExtractState.archiveFile, 0, FILE_BEGIN) != 0) {
-        FailStubCheck(block);
-    }
-    if (_lread(ExtractState.archiveFile, copy, length) != length) {
+    if (length == 0 || !SeekArchive(0) || !ReadArchiveWhole(copy, length)) {
         FailStubCheck(block);
     }
     int32_t record = FindMarker(copy, length, marker);

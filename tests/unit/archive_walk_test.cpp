@@ -676,3 +676,36 @@ TEST(SpannedWalk, SkipsThatCrossADisksEndGoOnOnTheNextDisk) {
         }
     }
 }
+
+// The encryption header is the first 12 bytes of an entry's data, which a spanning tool may cut
+// anywhere: what disk 1 lacks of it is read from disk 2, the password check passes and the entry
+// decrypts, wherever the cut falls.
+TEST(SpannedWalk, AnEncryptionHeaderCutByADisksEndIsReadOnFromTheNextDisk) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "line " + std::to_string(i) + " of the secret\n";
+    }
+    const Bytes plain = BytesOf(text);
+    ZipEntry secret = StoredEntry("secret.txt", "");
+    secret.flags = 1;
+    secret.crc = Crc32Of(plain);
+    secret.data = EncryptTraditional(plain, "pw", static_cast<uint8_t>(secret.crc >> 24));
+    ZipBuilder whole;
+    whole.Signature(7, 8).Local(secret).Local(StoredEntry("after.txt", "after"));
+    whole.Central("secret.txt").End();
+    const size_t headerAt = whole.recordStarts[1] + 30 + secret.name.size();
+    for (size_t onFirstDisk = 0; onFirstDisk <= 12; ++onFirstDisk) {
+        SCOPED_TRACE(std::to_string(onFirstDisk) + " header bytes on disk 1");
+        const size_t cut = headerAt + onFirstDisk;
+        SpannedSet set;
+        set.Write({Cut(whole.bytes, 0, cut), Cut(whole.bytes, cut, whole.bytes.size())});
+        set.QueueDisksInOrder(2);
+        ASSERT_EQ(set.session.Start(), 0);
+        SetPassword("pw");
+        EXPECT_EQ(set.session.Run(), 0);
+        EXPECT_EQ(set.session.Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(ExtractState.currentDisk, 2);
+        EXPECT_EQ(OutText(set.session, "secret.txt"), text);
+        EXPECT_EQ(OutText(set.session, "after.txt"), "after");
+    }
+}
