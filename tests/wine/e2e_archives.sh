@@ -10,6 +10,9 @@
 #   StatusLine <caption>                        the main dialog's status line (control 109)
 #   MakeFloppyDrive                             A: as a floppy drive; Insert <n> puts disk n of
 #                                               the set in $DISKS into it, without its label
+#   WaitForOneOfOrEnd <name> <caption>...       a window with one of the captions, or the end
+#   AnswerSetPrompts <name> [password]          answers the disk prompts (and the password
+#                                               dialog) of a program reading the set in $DISKS
 
 # DOS times are local times: Wine and unzip must agree on the zone, and UTC has no gaps.
 export TZ=UTC
@@ -107,4 +110,99 @@ Insert() {
     find "$DRIVE" -mindepth 1 -delete
     cp -a "$DISKS/disk$1/." "$DRIVE/"
     rm -f "$DRIVE/label"
+}
+
+# Waits until a window with one of the captions is up, or the program <name> has ended. Sets
+# WINDOW_CAME to the number (from 0) of the caption that came and answers 0; answers 1 when the
+# program ended first; fails when neither happened within the limit.
+WaitForOneOfOrEnd() {
+    local name="$1" first="" status=0 i caption
+    shift
+    local looks=()
+    SetWaitDeadline
+    for caption in "$@"; do
+        KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" \
+            "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null \
+            2>>"$TEST_DIR/driver.err" &
+        looks+=("$!")
+    done
+    first="$(FirstToEnd "${looks[@]}" "$(ProgramEnd "$name")")" || first=""
+    for i in "${!looks[@]}"; do
+        if [ "$i" != "$first" ]; then
+            kill "${looks[$i]}" 2>/dev/null || true
+            wait "${looks[$i]}" 2>/dev/null || true
+        fi
+    done
+    if [ "$first" = "${#looks[@]}" ]; then
+        return 1
+    fi
+    if [ -n "$first" ]; then
+        wait "${looks[$first]}" || status=$?
+        if [ "$status" -eq 0 ]; then
+            WINDOW_CAME="$first"
+            return 0
+        fi
+    fi
+    Fail "neither a window \"$*\" nor the end of $name within $WINE_LIMIT_SECONDS s"
+}
+
+# Answers every box of the program <name>, which reads the set in $DISKS from A:, until it ends;
+# PROMPTS_ANSWERED counts the disks asked for. The disks carry no label (Wine keeps the first label
+# it reads, see MakeFloppyDrive), so each disk is asked for with the label prompt: the disk asked
+# for goes in and the answer is Retry, and when the prompt comes again, Ignore, which takes the
+# disk in the drive as it is. The insert prompt that a readable label leads to is answered too,
+# should Wine report one. With a password the password dialog, when it comes, gets it. The first
+# prompt for a disk after disk 1 is kept as disk-prompt.png.
+AnswerSetPrompts() {
+    local name="$1" password="${2:-}" shot=0 retried="" text n
+    local dialog="$APP_CAPTION - Password"
+    local captions=("$APP_CAPTION")
+    [ -z "$password" ] || captions+=("$dialog")
+    PROMPTS_ANSWERED=0
+    # Each answer waits until its window has closed, so every window is read once.
+    while WaitForOneOfOrEnd "$name" "${captions[@]}"; do
+        if [ "$WINDOW_CAME" = 1 ]; then
+            echo "the password dialog: the password, Enter"
+            WineRun "$BIN_DIR/e2e_type.exe" "$dialog" 402 "$password" ||
+                Fail "could not type the password"
+            Drive key "$dialog" enter || Fail "could not press Enter"
+            WaitForGone "$dialog"
+            continue
+        fi
+        Drive texts "$APP_CAPTION" >"$TEST_DIR/box.txt" || Fail "the box went before it was read"
+        text="$(awk -F'\t' '$1 == "Static" && $5 != "" && $5 != "(icon)" { print $5 }' \
+            "$TEST_DIR/box.txt" | head -n 1)"
+        case "$text" in
+        "Please insert disk "*" in drive A:.")
+            n="${text#Please insert disk }"
+            n="${n%% *}"
+            echo "asked for disk $n"
+            PROMPTS_ANSWERED=$((PROMPTS_ANSWERED + 1))
+            Insert "$n"
+            Drive answer "$APP_CAPTION" 1 || Fail "could not press OK"
+            ;;
+        *"Insert disk number "*)
+            n="${text##*Insert disk number }"
+            n="${n%.}"
+            if [ "$retried" = "$n" ]; then
+                echo "the label prompt for disk $n again: the disk is taken as it is"
+                Drive answer "$APP_CAPTION" 5 || Fail "could not press Ignore"
+            else
+                echo "the label prompt for disk $n: inserted, Retry"
+                PROMPTS_ANSWERED=$((PROMPTS_ANSWERED + 1))
+                if [ "$shot" -eq 0 ] && [ "$n" -ge 2 ]; then
+                    SaveScreenshot disk-prompt
+                    shot=1
+                fi
+                retried="$n"
+                Insert "$n"
+                Drive answer "$APP_CAPTION" 4 || Fail "could not press Retry"
+            fi
+            ;;
+        *)
+            sed 's/^/    /' "$TEST_DIR/box.txt"
+            Fail "an unexpected box: $text"
+            ;;
+        esac
+    done
 }

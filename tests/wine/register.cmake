@@ -39,6 +39,7 @@ foreach(name
     e2e_meter
     e2e_password
     e2e_spanned
+    e2e_spanned_password
     engine_extract
     failure_box
     harness_failure_shot
