@@ -65,8 +65,9 @@ class Decrypt : public ::testing::Test {
         return ReadHostFile(folder + "/archive.zip");
     }
 
-    // Tests the password on the entry and, when it passes, writes the entry's data.
-    int TryEntry(const ZipEntry& e, const char* password, Bytes* output) {
+    // Tests the password on the entry and, when it passes, writes the entry's data; *decoded is
+    // then the decoder's answer.
+    int TryEntry(const ZipEntry& e, const char* password, Bytes* output, int* decoded) {
         CloseEntryFiles();
         OpenEntryFiles("archive.zip", e.dataOffset, "out.bin");
         ExtractState.localHeader = e.header;
@@ -77,7 +78,7 @@ class Decrypt : public ::testing::Test {
         if (passed) {
             EXPECT_EQ(static_cast<uint32_t>(ExtractState.localHeader.compressedSize),
                       e.header.compressedSize - 12);
-            EXPECT_EQ(WriteCurrentEntry(e.header.method), INFLATE_OK);
+            *decoded = WriteCurrentEntry(e.header.method);
             CloseEntryFiles();
             *output = ReadHostFile(folder + "/out.bin");
         }
@@ -111,12 +112,15 @@ TEST_F(Decrypt, InfoZipEntriesDecryptToTheirFilesWithTheRightPasswordOnly) {
             SCOPED_TRACE(e.name);
             ASSERT_EQ(e.header.bitFlags & 1, 1);
             Bytes output;
-            ASSERT_EQ(TryEntry(e, c.password, &output), 1);
+            int decoded = -1;
+            ASSERT_EQ(TryEntry(e, c.password, &output, &decoded), 1);
+            EXPECT_EQ(decoded, INFLATE_OK);
             EXPECT_TRUE(output == files[e.name]);
             EXPECT_EQ(CrcState.value, static_cast<uint32_t>(e.header.crc));
             // A wrong password fails the check, but for the one header in 256 whose check byte
-            // it happens to meet; then the data comes out wrong.
-            if (TryEntry(e, c.wrong, &output) == 1) {
+            // it happens to meet (Info-ZIP's headers are random, so that is one run in about 40
+            // here); then the data comes out wrong, and a deflated entry may not even decode.
+            if (TryEntry(e, c.wrong, &output, &decoded) == 1) {
                 EXPECT_FALSE(output == files[e.name]);
             }
         }
