@@ -32,9 +32,10 @@ void InitKeys(const char* password);
 // Decrypts n bytes in place, in order, each one's key update before the next one's keystream.
 void DecryptBytes(uint8_t* data, uint32_t n);
 
-// Reads the entry's encryption header from the archive file and tests ExtractState.password on
-// it. Answers 1 when it passes, 0 when there is no password or it fails. On a pass the keys are
-// ready for the entry's first data byte and LocalHeader.compressedSize counts only the data.
+// Reads the entry's encryption header from the archive, across a disk's end like the rest of the
+// entry's data, and tests ExtractState.password on it. Answers 1 when it passes, 0 when there is
+// no password or it fails. On a pass the keys are ready for the entry's first data byte and
+// LocalHeader.compressedSize counts only the data.
 int VerifyEntryPassword();
 
 // Decrypts the 12 header bytes with keys started from ExtractState.password and compares the last
