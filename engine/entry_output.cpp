@@ -1,6 +1,7 @@
 #include "engine/entry_output.h"
 
 #include "engine/block_io.h"
+#include "engine/output_path.h"
 #include "base/bytes.h"
 #include "base/crc32.h"
 #include "base/extract_state.h"
@@ -55,7 +56,10 @@ void CopyStoredData() {
 int CreateOutputFile() {
     CopyBytes(ExtractState.outputPath, ExtractState.entryName,
               static_cast<uint32_t>(lstrlenA(ExtractState.entryName) + 1));
-    const HFILE file = _lcreat(ExtractState.outputPath, 0);
+    HFILE file = _lcreat(ExtractState.outputPath, 0);
+    if (file == HFILE_ERROR && RemakeKnownFolders() != 0) {
+        file = _lcreat(ExtractState.outputPath, 0);
+    }
     if (file == HFILE_ERROR) {
         wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_CREATE),
                   ExtractState.outputPath);

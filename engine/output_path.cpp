@@ -111,17 +111,18 @@ char* FirstLevel(char* workPath) {
     return p;
 }
 
-void MakeLevel(const char* workPath) {
+// Answers 0 when the level stands, 1 when it could not be made.
+int MakeLevel(const char* workPath) {
     bool bareDrive = workPath[1] == ':' && workPath[2] == '\0';
     if (ProbePath(workPath, nullptr) == 0 || bareDrive) {
-        return;
+        return 0;
     }
     // Another program may make the same folder between the probe and the create (two extractions
     // into one parent folder at once): a folder that exists by then is as good as one made here.
     if (CreateFolder(workPath) != 0 && ProbePath(workPath, nullptr) != 0) {
-        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
-        FailWithMessage(MessageTable.formatBuffer);
+        return 1;
     }
+    return 0;
 }
 
 // How far workPath runs equal to the folder that the last entry made or found.
@@ -142,6 +143,35 @@ bool IsKnownLevel(const char* workPath, const char* levelEnd, uint32_t known) {
     }
     const char after = ExtractState.knownFolder[length];
     return after == '\0' || after == '\\';
+}
+
+// Makes each level of workPath from the top that is not among the first `known` characters of
+// the known folder. Answers null when every level stands, else the end of the level that could
+// not be made; workPath is whole again either way.
+char* MakeLevels(char* workPath, uint32_t known) {
+    if (known == 0 && workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
+        FailBadDrive(workPath);
+    }
+    char* position = FirstLevel(workPath);
+    char* end = GetFileNamePart(workPath);
+    while (position < end) {
+        const char* level = position;
+        while (!IsPathSeparator(*position)) {
+            ++position;
+        }
+        // An empty component between two separators names no folder of its own: probing it
+        // would test the folder above with a trailing separator.
+        if (position != level && !IsKnownLevel(workPath, position, known)) {
+            *position = '\0';
+            const int failed = MakeLevel(workPath);
+            *position = '\\';
+            if (failed != 0) {
+                return position;
+            }
+        }
+        ++position;
+    }
+    return nullptr;
 }
 
 // Keeps the folder that holds the entry (everything before its name part) for the next entry.
@@ -249,26 +279,29 @@ int CreateOutputFolders() {
         }
     }
     const uint32_t known = KnownLength(workPath);
-    if (known == 0 && workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
-        FailBadDrive(workPath);
+    char* failed = MakeLevels(workPath, known);
+    if (failed != nullptr && known != 0) {
+        // A folder known from an earlier entry may have been removed since (by the user while a
+        // question was up, or by another program): every level is probed and made again before
+        // anything is reported.
+        ExtractState.knownFolder[0] = '\0';
+        failed = MakeLevels(workPath, 0);
     }
-    char* position = FirstLevel(workPath);
-    char* end = GetFileNamePart(workPath);
-    while (position < end) {
-        const char* level = position;
-        while (!IsPathSeparator(*position)) {
-            ++position;
-        }
-        // An empty component between two separators names no folder of its own: probing it
-        // would test the folder above with a trailing separator.
-        if (position != level && !IsKnownLevel(workPath, position, known)) {
-            *position = '\0';
-            MakeLevel(workPath);
-            *position = '\\';
-        }
-        ++position;
+    if (failed != nullptr) {
+        *failed = '\0';
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
+        FailWithMessage(MessageTable.formatBuffer);
     }
-    RememberFolder(workPath, end);
+    RememberFolder(workPath, GetFileNamePart(workPath));
+    return 1;
+}
+
+int RemakeKnownFolders() {
+    if (ExtractState.knownFolder[0] == '\0') {
+        return 0;
+    }
+    ExtractState.knownFolder[0] = '\0';
+    CreateOutputFolders();
     return 1;
 }
 

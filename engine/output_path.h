@@ -34,5 +34,11 @@ int ComposeOutputPath();
 // A drive that does not exist, or a folder that cannot be made, fails with a report.
 int CreateOutputFolders();
 
+// The file of ExtractState.entryName could not be created. When folders were taken as known to
+// exist without a probe, they are forgotten and every level is probed and made again (a failure
+// to make one is reported and unwinds); answers 1 then, so that the create is tried once more.
+// Answers 0 when nothing was taken as known: the failure stands.
+int RemakeKnownFolders();
+
 // 1 when the file may be written, 0 when it is to be passed over. Cancel unwinds with JUMP_CANCEL.
 int ConfirmOverwrite();

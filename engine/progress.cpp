@@ -90,7 +90,24 @@ uint8_t AskToAbort() {
     return answer == IDYES ? 1 : 0;
 }
 
+namespace {
+
+// A close request dispatched by another box's own loop (the overwrite question, a disk prompt)
+// has asked already and left its answer for the next poll, which may find the queue empty.
+uint8_t TakeAbortChoice() {
+    if (ProgressState.abortChosen == 0) {
+        return 0;
+    }
+    ProgressState.abortChosen = 0;
+    return 1;
+}
+
+} // namespace
+
 uint8_t PollForAbort() {
+    if (TakeAbortChoice()) {
+        return 1;
+    }
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         switch (ClassifyMessage(message.message)) {
@@ -102,8 +119,7 @@ uint8_t PollForAbort() {
             TranslateMessage(&message);
             DispatchMessageA(&message);
             // A close request (Alt+F4 reaches the dialog as a Cancel command) has asked already.
-            if (ProgressState.abortChosen) {
-                ProgressState.abortChosen = 0;
+            if (TakeAbortChoice()) {
                 return 1;
             }
             break;

@@ -173,6 +173,10 @@ const std::vector<HostEndDialogCall>& HostEndDialogCalls();
 
 // Message boxes: answers are taken in order; with none queued a box answers its first button.
 void HostQueueMessageBoxAnswer(int answer);
+// The same, with what happens while that box is up, before it answers: the user or another
+// program at work meanwhile (a folder removed, a close request that the box's own loop
+// dispatches). A box shown by the action takes the next answer.
+void HostQueueMessageBoxAnswer(int answer, void (*whileShown)());
 struct HostMessageBox {
     HWND owner;
     std::string text;

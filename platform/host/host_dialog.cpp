@@ -15,7 +15,11 @@ struct HostDialogState {
     std::map<HWND, DLGPROC> procedures; // the dialogs now running
     std::map<HWND, int> endCalls;
     std::map<HWND, INT_PTR> endResults;
-    std::deque<int> messageBoxAnswers;
+    struct BoxAnswer {
+        int answer;
+        void (*whileShown)();
+    };
+    std::deque<BoxAnswer> messageBoxAnswers;
     std::vector<HostMessageBox> messageBoxes;
 };
 
@@ -191,7 +195,11 @@ const std::vector<HostEndDialogCall>& HostEndDialogCalls() {
 }
 
 void HostQueueMessageBoxAnswer(int answer) {
-    Dialogs().messageBoxAnswers.push_back(answer);
+    HostQueueMessageBoxAnswer(answer, nullptr);
+}
+
+void HostQueueMessageBoxAnswer(int answer, void (*whileShown)()) {
+    Dialogs().messageBoxAnswers.push_back({answer, whileShown});
 }
 
 const std::vector<HostMessageBox>& HostMessageBoxes() {
@@ -202,9 +210,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HostDialogState& s = Dialogs();
     s.messageBoxes.push_back({owner, text ? text : "", caption ? caption : "", type});
     if (!s.messageBoxAnswers.empty()) {
-        int answer = s.messageBoxAnswers.front();
+        const HostDialogState::BoxAnswer scripted = s.messageBoxAnswers.front();
         s.messageBoxAnswers.pop_front();
-        return answer;
+        // Taken off the queue first: a box that the action brings up answers from what follows.
+        if (scripted.whileShown != nullptr) {
+            scripted.whileShown();
+        }
+        return scripted.answer;
     }
     switch (type & MB_TYPEMASK) {
     case MB_ABORTRETRYIGNORE:

@@ -172,6 +172,24 @@ TEST_F(Progress, AnAbortChosenByADispatchedCommandEndsThisPoll) {
     }
 }
 
+// A close request that another box's own loop dispatched (the overwrite question, a disk prompt)
+// chose to abort before this poll: it answers 1 at once, whatever the queue holds, and asks
+// nothing again.
+TEST_F(Progress, AnAbortChosenBeforeThePollEndsItAtOnce) {
+    for (bool queued : {false, true}) {
+        SetUp();
+        ProgressState.abortChosen = 1;
+        if (queued) {
+            HostQueueMessage(dialog, WM_PAINT, 0, 0);
+        }
+        EXPECT_EQ(PollForAbort(), 1);
+        EXPECT_EQ(ProgressState.abortChosen, 0);
+        EXPECT_TRUE(HostMessageBoxes().empty());
+        EXPECT_EQ(HostQueuedMessageCount(), queued ? 1u : 0u);
+        EXPECT_EQ(PollForAbort(), 0) << "the choice is taken once";
+    }
+}
+
 // The engine run on its own has no dialog: the status line is left alone, and above all no
 // InvalidateRect of a null window, which would repaint every window on the screen.
 TEST_F(Progress, WithoutADialogTheStatusLineIsLeftAlone) {
