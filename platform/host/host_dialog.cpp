@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <strings.h>
 
 namespace {
 
@@ -79,6 +80,24 @@ struct TemplateReader {
     void AlignToDword() { at = (at + 3) & ~size_t{3}; }
 };
 
+// The dialog manager makes a control of a named class only when that class is registered; a
+// control it cannot make fails the whole dialog.
+bool ItemClassesExist(const HostDialogTemplate& dialogTemplate) {
+    for (const HostDialogItem& item : dialogTemplate.items) {
+        if (item.classOrdinal != 0 || item.className.empty()) {
+            continue;
+        }
+        bool registered = false;
+        for (const HostWindowClass& known : HostWindowClasses()) {
+            registered = registered || strcasecmp(known.name.c_str(), item.className.c_str()) == 0;
+        }
+        if (!registered) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void HostResetDialog() {
@@ -146,7 +165,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     run.result = -1;
     // A template is read only as far as it says it reaches; the sanitizer sees any overrun.
     bool parsed = HostParseDialogTemplate(dialogTemplate, 0x10000, run.dialogTemplate);
-    if (s.failNext || !parsed || procedure == nullptr) {
+    if (s.failNext || !parsed || procedure == nullptr || !ItemClassesExist(run.dialogTemplate)) {
         s.failNext = false;
         s.runs.push_back(run);
         return -1;
