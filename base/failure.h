@@ -94,5 +94,3 @@ void SetFailureEndsProcess(int on);
 [[noreturn]] void FailHeaderCorrupt();
 [[noreturn]] void FailRead(int code);
 [[noreturn]] void AbortRun();
-int AskOkCancel(const char* text);
-void ChangeCursor(HCURSOR cursor);

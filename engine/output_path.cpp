@@ -174,6 +174,23 @@ char* MakeLevels(char* workPath, uint32_t known) {
     return nullptr;
 }
 
+// True when no component of name would take a path out of the folder it is joined to or reach a
+// device: "..", names made only of dots and blanks, and the reserved device names.
+bool IsSafeEntryName(const char* name) {
+    const char* start = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || IsPathSeparator(*p)) {
+            if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
+                return false;
+            }
+            if (*p == '\0') {
+                return true;
+            }
+            start = p + 1;
+        }
+    }
+}
+
 // Keeps the folder that holds the entry (everything before its name part) for the next entry.
 void RememberFolder(const char* workPath, const char* namePart) {
     uint32_t length = static_cast<uint32_t>(namePart - workPath);
@@ -209,21 +226,6 @@ int CreateFolder(const char* path) {
 int IsDriveValid(const char* path) {
     char root[4] = {path[0], ':', '\\', '\0'};
     return GetDriveTypeA(root) >= DRIVE_REMOVABLE ? 1 : 0;
-}
-
-int IsSafeEntryName(const char* name) {
-    const char* start = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '\0' || IsPathSeparator(*p)) {
-            if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
-                return 0;
-            }
-            if (*p == '\0') {
-                return 1;
-            }
-            start = p + 1;
-        }
-    }
 }
 
 int ComposeOutputPath() {

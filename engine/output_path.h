@@ -23,10 +23,6 @@ int CreateFolder(const char* path);
 // 1 when the drive named by the path's first character exists, else 0.
 int IsDriveValid(const char* path);
 
-// 1 when no component of name would take a path out of the folder it is joined to or reach a
-// device: "..", names made only of dots and blanks, and the reserved device names.
-int IsSafeEntryName(const char* name);
-
 // Turns ExtractState.entryName into the file's full output path; 0 when the entry is refused.
 int ComposeOutputPath();
 

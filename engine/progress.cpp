@@ -27,6 +27,11 @@ void ShowStatusText() {
     InvalidateRect(GetDlgItem(UiState.mainDialog, IDC_STATUS_TEXT), nullptr, FALSE);
 }
 
+namespace {
+
+// ProgressState.bytesDone as a percentage of the archive's declared total, formed wide enough not
+// to overflow, truncated to 16 bits. An archive that declares no total has no meaningful
+// percentage and gets 0 rather than a division by zero.
 uint16_t MeterPercent() {
     const uint32_t total = ParameterRecord.totalUncompressed;
     if (total == 0) {
@@ -35,8 +40,6 @@ uint16_t MeterPercent() {
     const uint64_t percent = static_cast<uint64_t>(ProgressState.bytesDone) * 100u / total;
     return static_cast<uint16_t>(percent);
 }
-
-namespace {
 
 enum PollClass { POLL_CURSOR, POLL_INPUT, POLL_OTHER };
 
@@ -82,6 +85,14 @@ void UpdateMeter() {
     }
     InvalidateRect(GetDlgItem(dialog, IDC_METER), nullptr, FALSE);
     UpdateWindow(dialog);
+}
+
+int AskOkCancel(const char* text) {
+    return MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OKCANCEL) == IDOK ? 1 : 0;
+}
+
+void ChangeCursor(HCURSOR cursor) {
+    SetCursor(cursor);
 }
 
 uint8_t AskToAbort() {

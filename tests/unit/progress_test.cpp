@@ -199,3 +199,25 @@ TEST_F(Progress, WithoutADialogTheStatusLineIsLeftAlone) {
     EXPECT_EQ(HostSetTextCount(), 0);
     EXPECT_TRUE(HostPaintCalls().empty());
 }
+
+// The disk prompts' box: yes only for OK, a box that cannot be shown included.
+TEST_F(Progress, AskOkCancelIsYesOnlyForOk) {
+    const struct {
+        int answer;
+        int expected;
+    } cases[] = {{IDOK, 1}, {IDCANCEL, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SetUp();
+        HostQueueMessageBoxAnswer(c.answer);
+        EXPECT_EQ(AskOkCancel("Abort unzip operation?"), c.expected);
+        ASSERT_EQ(HostMessageBoxes().size(), 1u);
+        EXPECT_EQ(HostMessageBoxes()[0].type, static_cast<UINT>(MB_OKCANCEL));
+        EXPECT_EQ(HostMessageBoxes()[0].owner, dialog);
+        EXPECT_EQ(HostMessageBoxes()[0].caption, APP_CAPTION);
+    }
+}
+
+TEST_F(Progress, ChangeCursorMakesTheCursorCurrent) {
+    ChangeCursor(UiState.waitCursor);
+    EXPECT_EQ(HostCurrentCursor(), UiState.waitCursor);
+}
