@@ -26,6 +26,10 @@ RunImage folder folder.exe -auto 'C:\out'
 ExpectBox "$APP_CAPTION" 'File C:\out\a\one.txt already exists.  Overwrite file?' "&Yes|&No|Cancel"
 rm -rf "$OUT/a"
 Drive answer "$APP_CAPTION" 7 || Fail "could not answer No"
+if WaitForWindowOrEnd folder "$APP_CAPTION"; then
+    Drive texts "$APP_CAPTION" | sed 's/^/    /' || true
+    Fail "a box came up after No instead of the run's end"
+fi
 ExpectExit folder 0
 [ -f "$OUT/a/two.txt" ] || Fail "a\\two.txt was not extracted into the folder made again"
 [ "$(cat "$OUT/a/two.txt")" = "$(printf 'two\r\n%.0s' $(seq 50))" ] || Fail "a\\two.txt is not whole"
