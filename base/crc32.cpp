@@ -2,6 +2,8 @@
 
 CrcStateData CrcState;
 
+namespace {
+
 uint32_t MakeCrcEntry(uint32_t n) {
     uint32_t r = 0;
     for (int s = 0; s < 8; ++s) {
@@ -9,8 +11,6 @@ uint32_t MakeCrcEntry(uint32_t n) {
     }
     return r;
 }
-
-namespace {
 
 // One byte through the register, as the format defines the CRC.
 uint32_t CrcByte(uint32_t value, uint8_t byte) {

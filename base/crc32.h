@@ -19,7 +19,6 @@ struct CrcStateData {
 };
 extern CrcStateData CrcState;
 
-uint32_t MakeCrcEntry(uint32_t n);
 // Fills CrcState.table and CrcState.sliceTable; engine start-up calls it once.
 void BuildCrcTable();
 // Feeds n bytes through CrcState.value; the caller presets it to 0xFFFFFFFF and complements it.

@@ -95,11 +95,3 @@ void FailRead(int code) {
 void AbortRun() {
     JumpToRecoveryPoint(JUMP_ABORT);
 }
-
-int AskOkCancel(const char* text) {
-    return MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OKCANCEL) == IDOK ? 1 : 0;
-}
-
-void ChangeCursor(HCURSOR cursor) {
-    SetCursor(cursor);
-}

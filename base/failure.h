@@ -14,6 +14,8 @@
 //   engine/self_check.cpp     the stub's CRC              its copy freed before the jump
 //   inflate/huff_table.cpp    no memory for a table       the block's tables freed first
 //   shell/password_dialog.cpp no memory for the template  nothing held
+//   shell/program.cpp         no memory for the main      nothing held: the process ends
+//                             dialog's template
 // A jump never crosses the system's dialog loop: there the point is marked and the process ends
 // (SetFailureEndsProcess), with PROCESS_FAILED and the password wiped.
 #pragma once
@@ -42,8 +44,11 @@ enum : int {
 // The process result: a script that runs the program must tell a failed extraction from a good
 // one.
 enum : int {
-    PROCESS_OK = 0,     // no run was made, or the last run extracted everything
-    PROCESS_FAILED = 1, // the program ends after a failure box, an abort or a cancel
+    PROCESS_OK = 0, // no run was asked for, or the last run extracted everything
+    // The program ends after a failure box, an abort or a cancel, or without the run it was
+    // started for: its dialog could not be made or did not end as the program ends it, or an
+    // automatic dialog ended before its Unzip came.
+    PROCESS_FAILED = 1,
 };
 
 // Which read failed, shown after the read-error text.
@@ -89,5 +94,3 @@ void SetFailureEndsProcess(int on);
 [[noreturn]] void FailHeaderCorrupt();
 [[noreturn]] void FailRead(int code);
 [[noreturn]] void AbortRun();
-int AskOkCancel(const char* text);
-void ChangeCursor(HCURSOR cursor);

@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/message_table.h"
 #include "base/ui_state.h"
+#include "engine/progress.h"
 #include "platform/win32.h"
 
 namespace {

@@ -14,14 +14,3 @@ void ExtractEntry();
 // bytes at a time as the input block holds and the output block has room for: the same blocks,
 // CRC, progress and polls as inflated data.
 void CopyStoredData();
-
-// Creates ExtractState.entryName (copied into ExtractState.outputPath first) as an empty file and
-// keeps it open in ExtractState.outputFile. Answers 0; a failure is reported and unwinds.
-int CreateOutputFile();
-
-// Gives the open output file the current entry's DOS date and time, clamped into range.
-void StampOutputFile();
-
-// Sets the DOS date and time, taken as local time, as the file's creation, last-access and
-// last-write time. Answers 1; a failure of the platform here is not reported.
-int SetFileTimesFromDos(HFILE file, uint16_t date, uint16_t time);

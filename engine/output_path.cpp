@@ -111,17 +111,18 @@ char* FirstLevel(char* workPath) {
     return p;
 }
 
-void MakeLevel(const char* workPath) {
+// Answers 0 when the level stands, 1 when it could not be made.
+int MakeLevel(const char* workPath) {
     bool bareDrive = workPath[1] == ':' && workPath[2] == '\0';
     if (ProbePath(workPath, nullptr) == 0 || bareDrive) {
-        return;
+        return 0;
     }
     // Another program may make the same folder between the probe and the create (two extractions
     // into one parent folder at once): a folder that exists by then is as good as one made here.
     if (CreateFolder(workPath) != 0 && ProbePath(workPath, nullptr) != 0) {
-        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
-        FailWithMessage(MessageTable.formatBuffer);
+        return 1;
     }
+    return 0;
 }
 
 // How far workPath runs equal to the folder that the last entry made or found.
@@ -142,6 +143,52 @@ bool IsKnownLevel(const char* workPath, const char* levelEnd, uint32_t known) {
     }
     const char after = ExtractState.knownFolder[length];
     return after == '\0' || after == '\\';
+}
+
+// Makes each level of workPath from the top that is not among the first `known` characters of
+// the known folder. Answers null when every level stands, else the end of the level that could
+// not be made; workPath is whole again either way.
+char* MakeLevels(char* workPath, uint32_t known) {
+    if (known == 0 && workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
+        FailBadDrive(workPath);
+    }
+    char* position = FirstLevel(workPath);
+    char* end = GetFileNamePart(workPath);
+    while (position < end) {
+        const char* level = position;
+        while (!IsPathSeparator(*position)) {
+            ++position;
+        }
+        // An empty component between two separators names no folder of its own: probing it
+        // would test the folder above with a trailing separator.
+        if (position != level && !IsKnownLevel(workPath, position, known)) {
+            *position = '\0';
+            const int failed = MakeLevel(workPath);
+            *position = '\\';
+            if (failed != 0) {
+                return position;
+            }
+        }
+        ++position;
+    }
+    return nullptr;
+}
+
+// True when no component of name would take a path out of the folder it is joined to or reach a
+// device: "..", names made only of dots and blanks, and the reserved device names.
+bool IsSafeEntryName(const char* name) {
+    const char* start = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || IsPathSeparator(*p)) {
+            if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
+                return false;
+            }
+            if (*p == '\0') {
+                return true;
+            }
+            start = p + 1;
+        }
+    }
 }
 
 // Keeps the folder that holds the entry (everything before its name part) for the next entry.
@@ -179,21 +226,6 @@ int CreateFolder(const char* path) {
 int IsDriveValid(const char* path) {
     char root[4] = {path[0], ':', '\\', '\0'};
     return GetDriveTypeA(root) >= DRIVE_REMOVABLE ? 1 : 0;
-}
-
-int IsSafeEntryName(const char* name) {
-    const char* start = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '\0' || IsPathSeparator(*p)) {
-            if (IsRefusedComponent(start, static_cast<uint32_t>(p - start))) {
-                return 0;
-            }
-            if (*p == '\0') {
-                return 1;
-            }
-            start = p + 1;
-        }
-    }
 }
 
 int ComposeOutputPath() {
@@ -249,26 +281,29 @@ int CreateOutputFolders() {
         }
     }
     const uint32_t known = KnownLength(workPath);
-    if (known == 0 && workPath[0] != '\0' && workPath[1] == ':' && !IsDriveValid(workPath)) {
-        FailBadDrive(workPath);
+    char* failed = MakeLevels(workPath, known);
+    if (failed != nullptr && known != 0) {
+        // A folder known from an earlier entry may have been removed since (by the user while a
+        // question was up, or by another program): every level is probed and made again before
+        // anything is reported.
+        ExtractState.knownFolder[0] = '\0';
+        failed = MakeLevels(workPath, 0);
     }
-    char* position = FirstLevel(workPath);
-    char* end = GetFileNamePart(workPath);
-    while (position < end) {
-        const char* level = position;
-        while (!IsPathSeparator(*position)) {
-            ++position;
-        }
-        // An empty component between two separators names no folder of its own: probing it
-        // would test the folder above with a trailing separator.
-        if (position != level && !IsKnownLevel(workPath, position, known)) {
-            *position = '\0';
-            MakeLevel(workPath);
-            *position = '\\';
-        }
-        ++position;
+    if (failed != nullptr) {
+        *failed = '\0';
+        wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_CANT_MAKE_FOLDER), workPath);
+        FailWithMessage(MessageTable.formatBuffer);
     }
-    RememberFolder(workPath, end);
+    RememberFolder(workPath, GetFileNamePart(workPath));
+    return 1;
+}
+
+int RemakeKnownFolders() {
+    if (ExtractState.knownFolder[0] == '\0') {
+        return 0;
+    }
+    ExtractState.knownFolder[0] = '\0';
+    CreateOutputFolders();
     return 1;
 }
 

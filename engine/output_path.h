@@ -23,16 +23,18 @@ int CreateFolder(const char* path);
 // 1 when the drive named by the path's first character exists, else 0.
 int IsDriveValid(const char* path);
 
-// 1 when no component of name would take a path out of the folder it is joined to or reach a
-// device: "..", names made only of dots and blanks, and the reserved device names.
-int IsSafeEntryName(const char* name);
-
 // Turns ExtractState.entryName into the file's full output path; 0 when the entry is refused.
 int ComposeOutputPath();
 
 // Makes the folders that ExtractState.entryName needs, from the top; 0 when the entry is refused.
 // A drive that does not exist, or a folder that cannot be made, fails with a report.
 int CreateOutputFolders();
+
+// The file of ExtractState.entryName could not be created. When folders were taken as known to
+// exist without a probe, they are forgotten and every level is probed and made again (a failure
+// to make one is reported and unwinds); answers 1 then, so that the create is tried once more.
+// Answers 0 when nothing was taken as known: the failure stands.
+int RemakeKnownFolders();
 
 // 1 when the file may be written, 0 when it is to be passed over. Cancel unwinds with JUMP_CANCEL.
 int ConfirmOverwrite();

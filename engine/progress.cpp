@@ -27,6 +27,11 @@ void ShowStatusText() {
     InvalidateRect(GetDlgItem(UiState.mainDialog, IDC_STATUS_TEXT), nullptr, FALSE);
 }
 
+namespace {
+
+// ProgressState.bytesDone as a percentage of the archive's declared total, formed wide enough not
+// to overflow, truncated to 16 bits. An archive that declares no total has no meaningful
+// percentage and gets 0 rather than a division by zero.
 uint16_t MeterPercent() {
     const uint32_t total = ParameterRecord.totalUncompressed;
     if (total == 0) {
@@ -35,8 +40,6 @@ uint16_t MeterPercent() {
     const uint64_t percent = static_cast<uint64_t>(ProgressState.bytesDone) * 100u / total;
     return static_cast<uint16_t>(percent);
 }
-
-namespace {
 
 enum PollClass { POLL_CURSOR, POLL_INPUT, POLL_OTHER };
 
@@ -84,13 +87,38 @@ void UpdateMeter() {
     UpdateWindow(dialog);
 }
 
+int AskOkCancel(const char* text) {
+    return MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OKCANCEL) == IDOK ? 1 : 0;
+}
+
+void ChangeCursor(HCURSOR cursor) {
+    SetCursor(cursor);
+}
+
 uint8_t AskToAbort() {
     const int answer = MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     return answer == IDYES ? 1 : 0;
 }
 
+namespace {
+
+// A close request dispatched by another box's own loop (the overwrite question, a disk prompt)
+// has asked already and left its answer for the next poll, which may find the queue empty.
+uint8_t TakeAbortChoice() {
+    if (ProgressState.abortChosen == 0) {
+        return 0;
+    }
+    ProgressState.abortChosen = 0;
+    return 1;
+}
+
+} // namespace
+
 uint8_t PollForAbort() {
+    if (TakeAbortChoice()) {
+        return 1;
+    }
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         switch (ClassifyMessage(message.message)) {
@@ -102,8 +130,7 @@ uint8_t PollForAbort() {
             TranslateMessage(&message);
             DispatchMessageA(&message);
             // A close request (Alt+F4 reaches the dialog as a Cancel command) has asked already.
-            if (ProgressState.abortChosen) {
-                ProgressState.abortChosen = 0;
+            if (TakeAbortChoice()) {
                 return 1;
             }
             break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/progress_state.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 
@@ -19,13 +20,15 @@ void FormatStatusText(char* buffer);
 // Puts the status text on the dialog's status line, unless the meter is up and draws it itself.
 void ShowStatusText();
 
-// The meter position for ProgressState.bytesDone: its percentage of the archive's declared total,
-// formed wide enough not to overflow, truncated to 16 bits. An archive that declares no total
-// has no meaningful percentage and gets 0 rather than a division by zero.
-uint16_t MeterPercent();
-
 // Asks the user whether to abort the run; answers 1 for Yes. A box that cannot be shown is a No.
 uint8_t AskToAbort();
+
+// Shows the text in an OK/Cancel box without an icon, owned by the main dialog; answers 1 for OK,
+// 0 for anything else (Cancel, Escape, a box that cannot be shown).
+int AskOkCancel(const char* text);
+
+// Makes the cursor current: the hourglass while a run works, the arrow after it.
+void ChangeCursor(HCURSOR cursor);
 
 // Brings the meter to ProgressState.bytesDone: a shown meter repaints once as its position is set;
 // a hidden one is marked and painted, so that it is current the moment the delay timer shows it.

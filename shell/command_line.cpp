@@ -11,6 +11,27 @@ namespace {
 
 const uint32_t kFolderLimit = sizeof ExtractState.targetFolder - 1;
 
+const char kInfoSwitch[] = "-info";
+const uint32_t kInfoSwitchLength = sizeof(kInfoSwitch) - 1;
+
+bool HasInfoSwitch(const char* line) {
+    // The compare may look at the NUL and the bytes before it, never past it: stop once fewer
+    // than five characters are left.
+    for (const char* at = line; *at != '\0'; ++at) {
+        uint32_t left = 0;
+        while (left < kInfoSwitchLength && at[left] != '\0') {
+            ++left;
+        }
+        if (left < kInfoSwitchLength) {
+            return false;
+        }
+        if (CompareBytes(at, kInfoSwitch, kInfoSwitchLength) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Only the first switch character counts, wherever it stands: the folder of an earlier word may
 // hold a '/' that hides a later switch.
 char* FindSwitch(char* line) {
@@ -50,7 +71,11 @@ void TakeFolderArgument(char* argument) {
 
 } // namespace
 
-void ParseCommandLine(char* commandLine) {
+int ParseCommandLine(char* commandLine) {
+    // Before anything changes the line: the switch's upper-casing would hide a first "-info".
+    if (HasInfoSwitch(commandLine)) {
+        return COMMAND_LINE_INFO;
+    }
     const char* autoWord = GetMessageText(MSG_SWITCH_AUTO);
     const char* noAutoWord = GetMessageText(MSG_SWITCH_NOAUTO);
     const uint32_t autoLength = static_cast<uint32_t>(lstrlenA(autoWord));
@@ -58,22 +83,22 @@ void ParseCommandLine(char* commandLine) {
 
     char* token = FindSwitch(commandLine);
     if (token == nullptr) {
-        return;
+        return COMMAND_LINE_PARSED;
     }
     ++token;
     const uint32_t shorterLength = autoLength < noAutoLength ? autoLength : noAutoLength;
     if (static_cast<uint32_t>(lstrlenA(token)) < shorterLength) {
-        return;
+        return COMMAND_LINE_PARSED;
     }
     UpperCaseToken(token);
     // The comparisons stop at the first difference, and the line's NUL differs from every letter
     // of a keyword, so neither reads past the end of a short line.
     if (CompareBytes(token, noAutoWord, noAutoLength) == 0) {
         UiState.autoMode = 0;
-        return;
+        return COMMAND_LINE_PARSED;
     }
     if (CompareBytes(token, autoWord, autoLength) != 0) {
-        return;
+        return COMMAND_LINE_PARSED;
     }
     UiState.autoMode = 1;
 
@@ -82,7 +107,8 @@ void ParseCommandLine(char* commandLine) {
         ++argument;
     }
     if (*argument == '\0') {
-        return;
+        return COMMAND_LINE_PARSED;
     }
     TakeFolderArgument(argument);
+    return COMMAND_LINE_PARSED;
 }

@@ -14,13 +14,6 @@ enum : uint32_t {
 
 // 1 when a folder was found and copied into folder (which holds 261 bytes); 0 leaves it as it was.
 int FindDefaultFolder(char* folder);
-// 1 when the variable gives a usable folder, now in candidate (CANDIDATE_FOLDER_SIZE bytes).
-int TryEnvFolder(const char* name, char* candidate);
-DWORD GetEnvVar(const char* name, char* buffer, DWORD size);
-// 1 when the Windows directory's TEMP folder exists or was made and is usable, now in candidate.
-int TryWindowsTempFolder(char* candidate);
-// Appends "\TEMP" to the folder in place; 1 when that folder exists or was created.
-int EnsureTempFolder(char* folder);
 // 1 when a double-byte character of the text has '/' or '\' as one of its bytes; null gives 0.
 int HasDbcsSlash(const char* text);
 char* GetCurrentFolder(char* buffer, DWORD size);

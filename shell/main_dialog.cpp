@@ -137,6 +137,26 @@ INT_PTR InitMainDialog(HWND dialog) {
     return TRUE;
 }
 
+// The Help command's box, naming the program's file.
+void ShowHelp() {
+    char text[HELP_BUFFER_SIZE];
+    const char* help = GetMessageText(MSG_HELP);
+    const char* name = ProgramName();
+    // The name stands for the text's one %s; cut it so that the whole text fits the buffer.
+    char cutName[HELP_BUFFER_SIZE];
+    int room = static_cast<int>(HELP_BUFFER_SIZE) - 1 - (lstrlenA(help) - 2);
+    if (room < 0) {
+        room = 0;
+    }
+    if (lstrlenA(name) > room) {
+        CopyBytes(cutName, name, static_cast<uint32_t>(room));
+        cutName[room] = '\0';
+        name = cutName;
+    }
+    wsprintfA(text, help, name);
+    MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OK);
+}
+
 void ShowAbout(HWND dialog) {
     char text[ABOUT_BUFFER_SIZE];
     wsprintfA(text, GetMessageText(MSG_ABOUT));
@@ -230,23 +250,4 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     default:
         return FALSE;
     }
-}
-
-void ShowHelp() {
-    char text[HELP_BUFFER_SIZE];
-    const char* help = GetMessageText(MSG_HELP);
-    const char* name = ProgramName();
-    // The name stands for the text's one %s; cut it so that the whole text fits the buffer.
-    char cutName[HELP_BUFFER_SIZE];
-    int room = static_cast<int>(HELP_BUFFER_SIZE) - 1 - (lstrlenA(help) - 2);
-    if (room < 0) {
-        room = 0;
-    }
-    if (lstrlenA(name) > room) {
-        CopyBytes(cutName, name, static_cast<uint32_t>(room));
-        cutName[room] = '\0';
-        name = cutName;
-    }
-    wsprintfA(text, help, name);
-    MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OK);
 }

@@ -5,6 +5,3 @@
 #include "platform/win32.h"
 
 INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The Help command's box, naming the program's file.
-void ShowHelp();

@@ -8,10 +8,10 @@
 #include "base/ui_state.h"
 #include "message_table_data.h"
 
-namespace {
-
 // Kept plain in the program's data, not in the message table.
-const char kNoMemoryForResources[] = "no memory for resources";
+const char NO_MEMORY_FOR_RESOURCES[] = "no memory for resources";
+
+namespace {
 
 bool UsesDbcsFont() {
     return UiState.dbcsMode != 0 && UiState.dbcsFont != nullptr;
@@ -59,7 +59,7 @@ uint8_t PromptForPassword(HWND parent) {
     uint8_t* unpacked =
         static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, PASSWORD_TEMPLATE_BLOCK_SIZE));
     if (unpacked == nullptr) {
-        FailWithMessage(kNoMemoryForResources);
+        FailWithMessage(NO_MEMORY_FOR_RESOURCES);
     }
     // A damaged stream is cut at the block's end; the dialog manager then judges the template.
     UnpackToMemory(PasswordDialogTemplate.packed,

@@ -15,6 +15,9 @@ enum : uint32_t {
     PASSWORD_TEXT_LIMIT = 255,
 };
 
+// The failure shown when a dialog's template has no memory to be unpacked or copied into.
+extern const char NO_MEMORY_FOR_RESOURCES[];
+
 // 1 when no password is needed or after OK; 0 after Cancel or when the template's block cannot be
 // had; 0xFF when the dialog cannot be created. A missing unpack buffer is a fatal failure.
 uint8_t PromptForPassword(HWND parent);

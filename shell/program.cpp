@@ -12,6 +12,7 @@
 #include "shell/command_line.h"
 #include "shell/main_dialog.h"
 #include "shell/meter.h"
+#include "shell/password_dialog.h"
 #include "shell/program_name.h"
 
 #include <cstdint>
@@ -83,6 +84,24 @@ void LoadFolderBrowser() {
     UiState.pfnSHGetPathFromIDList = GetProcAddress(UiState.shell32, "SHGetPathFromIDList");
 }
 
+// Rewrites the last component of the path in place in its long form; the folder part stays.
+void ExpandLongFileName(char* path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    char* name = GetFileNamePart(path);
+    found.cFileName[sizeof(found.cFileName) - 1] = '\0';
+    uint32_t nameLength = static_cast<uint32_t>(lstrlenA(found.cFileName));
+    uint32_t folderLength = static_cast<uint32_t>(name - path);
+    // A long form that would not fit leaves the path in the short form it has.
+    if (folderLength + nameLength < PROGRAM_PATH_SIZE) {
+        CopyBytes(name, found.cFileName, nameLength + 1);
+    }
+    FindClose(search);
+}
+
 char* AllocStringBuffer(uint32_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, size);
     if (block == nullptr) {
@@ -103,8 +122,8 @@ void FreeStringBuffer(char* buffer) {
 // The engine formats into these buffers without testing them, so the program must not start
 // without all three.
 int AllocStrings() {
-    UiState.customTitle = AllocStringBuffer(65);
-    UiState.creationText = AllocStringBuffer(512);
+    UiState.customTitle = AllocStringBuffer(CUSTOM_TITLE_SIZE);
+    UiState.creationText = AllocStringBuffer(CREATION_TEXT_SIZE);
     MessageTable.formatBuffer = AllocStringBuffer(FORMAT_BUFFER_SIZE);
     return UiState.customTitle != nullptr && UiState.creationText != nullptr &&
            MessageTable.formatBuffer != nullptr;
@@ -145,13 +164,18 @@ enum : int {
 };
 
 // The gates in their order; each that fails has shown its box. Answers GATES_PASSED, or the
-// process result when the program ends here: only "-info" ends it without a failure.
-int PassGates(const char* commandLine, DWORD version) {
+// process result when the program ends here: only "-info" ends it without a failure. The command
+// line is read at the "-info" gate; nothing before the main dialog looks at what the switch sets,
+// so automatic mode takes its start value from the flags just before.
+int PassGates(char* commandLine, DWORD version) {
     if (CheckEntryPoint() == 0) {
         ShowStartupBox(GetMessageText(MSG_DAMAGED), MB_ICONERROR);
         return PROCESS_FAILED;
     }
-    if (HasInfoSwitch(commandLine)) {
+    if ((ParameterRecord.flags & SF_AUTO_UNZIP) != 0) {
+        UiState.autoMode = 1;
+    }
+    if (ParseCommandLine(commandLine) == COMMAND_LINE_INFO) {
         ShowStartupBox(UiState.creationText, MB_OK);
         return PROCESS_OK;
     }
@@ -188,31 +212,47 @@ int ShowPreMessage() {
     return 1;
 }
 
+// Every way out of the dialog that the program takes ends it with 1. Any other end (-1: it could
+// not be made, say for want of the meter's class; 0: the system ended its loop) ran nothing that
+// the user or a script asked for, and neither did an automatic dialog that ended before its
+// posted Unzip came: a script must not read that as an extraction that went well.
+int ResultOfDialog(INT_PTR ended) {
+    if (ended != 1 || UiState.lastRunFailed != 0) {
+        return PROCESS_FAILED;
+    }
+    if (UiState.autoMode != 0 && UiState.unzipAsked == 0) {
+        return PROCESS_FAILED;
+    }
+    return PROCESS_OK;
+}
+
 // The template must stay where the dialog can read it for the dialog's whole life, so it gets a
-// block of its own rather than pointing into the table.
-void RunMainDialog() {
+// block of its own rather than pointing into the table. Answers the process result.
+int RunMainDialog() {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DIALOG_BLOCK_SIZE);
-    if (block == nullptr) {
-        return;
+    void* dialogTemplate = block != nullptr ? GlobalLock(block) : nullptr;
+    if (dialogTemplate == nullptr) {
+        if (block != nullptr) {
+            GlobalFree(block);
+        }
+        // Without its dialog the program can do nothing it was started for.
+        FailWithMessage(NO_MEMORY_FOR_RESOURCES);
     }
-    void* dialogTemplate = GlobalLock(block);
-    if (dialogTemplate != nullptr) {
-        // The table's block ends MESSAGE_TEXT_BLOCK_SIZE bytes after its start; never copy
-        // beyond it, whatever the layout of the table.
-        uint32_t offset = MessageTable.offsets[MSG_MAIN_DIALOG];
-        uint32_t available =
-            offset < MESSAGE_TEXT_BLOCK_SIZE ? MESSAGE_TEXT_BLOCK_SIZE - offset : 0;
-        CopyBytes(dialogTemplate, GetMessageText(MSG_MAIN_DIALOG),
-                  available < DIALOG_BLOCK_SIZE ? available : DIALOG_BLOCK_SIZE);
-        // A failure from inside the dialog must not jump across the system's dialog loop: while
-        // it runs, a failure that reaches this point ends the process after its box.
-        SetFailureEndsProcess(1);
-        DialogBoxIndirectParamA(UiState.instance, static_cast<LPCDLGTEMPLATEA>(dialogTemplate),
-                                nullptr, MainDlgProc, 0);
-        SetFailureEndsProcess(0);
-        GlobalUnlock(block);
-    }
+    // The table's block ends MESSAGE_TEXT_BLOCK_SIZE bytes after its start; never copy beyond it,
+    // whatever the layout of the table.
+    uint32_t offset = MessageTable.offsets[MSG_MAIN_DIALOG];
+    uint32_t available = offset < MESSAGE_TEXT_BLOCK_SIZE ? MESSAGE_TEXT_BLOCK_SIZE - offset : 0;
+    CopyBytes(dialogTemplate, GetMessageText(MSG_MAIN_DIALOG),
+              available < DIALOG_BLOCK_SIZE ? available : DIALOG_BLOCK_SIZE);
+    // A failure from inside the dialog must not jump across the system's dialog loop: while it
+    // runs, a failure that reaches this point ends the process after its box.
+    SetFailureEndsProcess(1);
+    const INT_PTR ended = DialogBoxIndirectParamA(
+        UiState.instance, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), nullptr, MainDlgProc, 0);
+    SetFailureEndsProcess(0);
+    GlobalUnlock(block);
     GlobalFree(block);
+    return ResultOfDialog(ended);
 }
 
 struct StartupRun {
@@ -239,18 +279,13 @@ int RunStartup(void* context) {
     if (ShowPreMessage() == 0) {
         return 0;
     }
-    if ((flags & SF_AUTO_UNZIP) != 0) {
-        UiState.autoMode = 1;
-    }
-    ParseCommandLine(run->commandLine);
-    RunMainDialog();
+    run->result = RunMainDialog();
     ShutdownEngine();
     ReleaseStrings();
     if (UiState.shell32 != nullptr) {
         FreeLibrary(UiState.shell32);
         UiState.shell32 = nullptr;
     }
-    run->result = UiState.lastRunFailed ? PROCESS_FAILED : PROCESS_OK;
     return 0;
 }
 
@@ -282,21 +317,4 @@ int ExtractorMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
     // A failure during start-up came back here past the engine's shutdown.
     WipeSecrets();
     return jumped != 0 ? PROCESS_FAILED : run.result;
-}
-
-void ExpandLongFileName(char* path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    char* name = GetFileNamePart(path);
-    found.cFileName[sizeof(found.cFileName) - 1] = '\0';
-    uint32_t nameLength = static_cast<uint32_t>(lstrlenA(found.cFileName));
-    uint32_t folderLength = static_cast<uint32_t>(name - path);
-    // A long form that would not fit leaves the path in the short form it has.
-    if (folderLength + nameLength < PROGRAM_PATH_SIZE) {
-        CopyBytes(name, found.cFileName, nameLength + 1);
-    }
-    FindClose(search);
 }

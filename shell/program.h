@@ -7,9 +7,7 @@
 // The image's entry point; there is no run-time start-up before it. Never returns.
 extern "C" void ProgramEntry();
 
-// Returns 0 on every path. previous and showCommand are not read.
+// Answers the process result: PROCESS_FAILED when the program ends after a failure, an abort or a
+// cancel, or without its dialog's run (base/failure.h); else PROCESS_OK. previous and showCommand
+// are not read.
 int ExtractorMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand);
-
-// Rewrites the last component of the path in place in its long form; the folder part stays. The
-// buffer holds 261 bytes; a long form that would not fit leaves the path as it was.
-void ExpandLongFileName(char* path);

@@ -124,6 +124,7 @@ void ReportResult(HWND dialog, int result) {
 } // namespace
 
 BOOL UnzipCommand(HWND dialog) {
+    UiState.unzipAsked = 1;
     MakeCloseTheDefault(dialog);
     // Off until the command ends on every path: the run re-enters the dialog's procedure.
     EnableWindow(GetDlgItem(dialog, IDOK), FALSE);

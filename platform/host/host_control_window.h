@@ -113,6 +113,8 @@ struct HostWindowClass {
     std::string name;
 };
 const std::vector<HostWindowClass>& HostWindowClasses();
+// RegisterClassA answers 0 and registers nothing from now on, as when the system has no room.
+void HostFailRegisterClass(bool fail);
 
 // Makes a window of a registered class (names compare without regard to case) as a dialog
 // manager does: a window of the window layer (HostCreateWindow) with the class's procedure, the
@@ -126,8 +128,8 @@ HWND HostCreateClassWindow(HWND parent, int controlId, const char* className, in
 // DialogBoxIndirectParamA reads the plain template as the dialog manager does, makes the dialog
 // and one control per item (with the item's id and text), sends WM_SETFONT (when the template has
 // a font) and WM_INITDIALOG to the procedure, and then hands the dialog to the test's script, the
-// user. It answers the EndDialog result, or -1 when dialog creation is made to fail or the script
-// ended without EndDialog.
+// user. It answers the EndDialog result, or -1 when dialog creation is made to fail, when an item
+// names a window class that is not registered, or when the script ended without EndDialog.
 struct HostDialogItem {
     uint32_t style;
     int16_t x, y, width, height;
@@ -173,6 +175,10 @@ const std::vector<HostEndDialogCall>& HostEndDialogCalls();
 
 // Message boxes: answers are taken in order; with none queued a box answers its first button.
 void HostQueueMessageBoxAnswer(int answer);
+// The same, with what happens while that box is up, before it answers: the user or another
+// program at work meanwhile (a folder removed, a close request that the box's own loop
+// dispatches). A box shown by the action takes the next answer.
+void HostQueueMessageBoxAnswer(int answer, void (*whileShown)());
 struct HostMessageBox {
     HWND owner;
     std::string text;

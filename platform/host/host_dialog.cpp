@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <strings.h>
 
 namespace {
 
@@ -15,7 +16,11 @@ struct HostDialogState {
     std::map<HWND, DLGPROC> procedures; // the dialogs now running
     std::map<HWND, int> endCalls;
     std::map<HWND, INT_PTR> endResults;
-    std::deque<int> messageBoxAnswers;
+    struct BoxAnswer {
+        int answer;
+        void (*whileShown)();
+    };
+    std::deque<BoxAnswer> messageBoxAnswers;
     std::vector<HostMessageBox> messageBoxes;
 };
 
@@ -74,6 +79,24 @@ struct TemplateReader {
     }
     void AlignToDword() { at = (at + 3) & ~size_t{3}; }
 };
+
+// The dialog manager makes a control of a named class only when that class is registered; a
+// control it cannot make fails the whole dialog.
+bool ItemClassesExist(const HostDialogTemplate& dialogTemplate) {
+    for (const HostDialogItem& item : dialogTemplate.items) {
+        if (item.classOrdinal != 0 || item.className.empty()) {
+            continue;
+        }
+        bool registered = false;
+        for (const HostWindowClass& known : HostWindowClasses()) {
+            registered = registered || strcasecmp(known.name.c_str(), item.className.c_str()) == 0;
+        }
+        if (!registered) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -142,7 +165,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     run.result = -1;
     // A template is read only as far as it says it reaches; the sanitizer sees any overrun.
     bool parsed = HostParseDialogTemplate(dialogTemplate, 0x10000, run.dialogTemplate);
-    if (s.failNext || !parsed || procedure == nullptr) {
+    if (s.failNext || !parsed || procedure == nullptr || !ItemClassesExist(run.dialogTemplate)) {
         s.failNext = false;
         s.runs.push_back(run);
         return -1;
@@ -191,7 +214,11 @@ const std::vector<HostEndDialogCall>& HostEndDialogCalls() {
 }
 
 void HostQueueMessageBoxAnswer(int answer) {
-    Dialogs().messageBoxAnswers.push_back(answer);
+    HostQueueMessageBoxAnswer(answer, nullptr);
+}
+
+void HostQueueMessageBoxAnswer(int answer, void (*whileShown)()) {
+    Dialogs().messageBoxAnswers.push_back({answer, whileShown});
 }
 
 const std::vector<HostMessageBox>& HostMessageBoxes() {
@@ -202,9 +229,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HostDialogState& s = Dialogs();
     s.messageBoxes.push_back({owner, text ? text : "", caption ? caption : "", type});
     if (!s.messageBoxAnswers.empty()) {
-        int answer = s.messageBoxAnswers.front();
+        const HostDialogState::BoxAnswer scripted = s.messageBoxAnswers.front();
         s.messageBoxAnswers.pop_front();
-        return answer;
+        // Taken off the queue first: a box that the action brings up answers from what follows.
+        if (scripted.whileShown != nullptr) {
+            scripted.whileShown();
+        }
+        return scripted.answer;
     }
     switch (type & MB_TYPEMASK) {
     case MB_ABORTRETRYIGNORE:

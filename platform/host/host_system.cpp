@@ -30,6 +30,7 @@ struct SystemState {
     UINT codePage = 1252;
     std::map<std::string, HostLibrary, NoCase> libraries;
     std::string moduleFileName;
+    UINT errorMode = 0;
 };
 
 SystemState& System() {
@@ -167,6 +168,19 @@ void ExitProcess(UINT exitCode) {
 UINT WinExec(LPCSTR commandLine, UINT show) {
     System().winExecCalls.push_back({commandLine, show});
     return System().winExecResult;
+}
+
+// The program's own start-up takes the text after the program name from its caller in the tests;
+// the process entry sees a line that is only a name.
+LPSTR GetCommandLineA() {
+    static char line[] = "kolbex.exe";
+    return line;
+}
+
+UINT SetErrorMode(UINT mode) {
+    const UINT previous = System().errorMode;
+    System().errorMode = mode;
+    return previous;
 }
 
 DWORD GetVersion() {

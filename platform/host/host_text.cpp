@@ -2,9 +2,15 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 
 int lstrlenA(LPCSTR text) {
     return text ? static_cast<int>(std::strlen(text)) : 0;
+}
+
+// Without regard to case for the ASCII letters, as the tests' texts need.
+int lstrcmpiA(LPCSTR a, LPCSTR b) {
+    return strcasecmp(a ? a : "", b ? b : "");
 }
 
 namespace {

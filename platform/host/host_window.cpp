@@ -104,6 +104,24 @@ void HostDestroyWindow(HWND window) {
     }
 }
 
+BOOL DestroyWindow(HWND window) {
+    if (Find(window) == nullptr) {
+        return FALSE;
+    }
+    HostDestroyWindow(window);
+    return TRUE;
+}
+
+// A window's own text, as the dialog's title: kept as DefWindowProc keeps it.
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    HostWindow* record = Find(window);
+    if (record == nullptr) {
+        return FALSE;
+    }
+    record->text = text != nullptr ? text : "";
+    return TRUE;
+}
+
 void HostQueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Windows().queue.push_back(MessageOf(window, message, wParam, lParam));
 }

@@ -13,6 +13,7 @@ struct ClassWindow {
 };
 
 struct ClassState {
+    bool failRegister = false;
     std::vector<HostWindowClass> classes;
     std::map<HWND, ClassWindow> windows;
 };
@@ -52,7 +53,14 @@ HWND HostCreateClassWindow(HWND parent, int controlId, const char* className, in
     return nullptr;
 }
 
+void HostFailRegisterClass(bool fail) {
+    Classes().failRegister = fail;
+}
+
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (Classes().failRegister) {
+        return 0;
+    }
     for (const HostWindowClass& registered : Classes().classes) {
         if (strcasecmp(registered.name.c_str(), windowClass->lpszClassName) == 0) {
             return 0;

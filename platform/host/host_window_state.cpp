@@ -109,6 +109,15 @@ void HostSetLastActivePopup(HWND popup) {
     State().lastActivePopup = popup;
 }
 
+// Activation is not kept: the double has one desktop and no other program.
+BOOL SetForegroundWindow(HWND window) {
+    return window != nullptr ? TRUE : FALSE;
+}
+
+HWND SetActiveWindow(HWND) {
+    return nullptr;
+}
+
 HWND GetLastActivePopup(HWND window) {
     HWND popup = State().lastActivePopup;
     return popup != nullptr ? popup : window;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -20,13 +21,13 @@ struct ParseResult {
     std::string line; // the command line as the parser left it
 };
 
-ParseResult Parse(const std::string& line, int startAuto) {
+ParseResult Parse(const std::string& line, int startAuto, int wantAnswer = COMMAND_LINE_PARSED) {
     HostReset();
     LoadMessageTableForTests();
     UiState.autoMode = startAuto;
     std::strcpy(ExtractState.targetFolder, kConfigFolder);
     std::string writable = line;
-    ParseCommandLine(&writable[0]);
+    EXPECT_EQ(ParseCommandLine(&writable[0]), wantAnswer);
     return {UiState.autoMode, ExtractState.targetFolder, writable.c_str()};
 }
 
@@ -86,4 +87,36 @@ TEST(CommandLine, AFolderLongerThanTheFieldKeepsThePreviousOne) {
     r = Parse("-auto \"" + fits + "g\"", 0);
     EXPECT_EQ(r.autoMode, 1);
     EXPECT_EQ(r.folder, kConfigFolder);
+}
+
+// "-info" anywhere, also inside a longer word, case-sensitively; when it stands in the line,
+// nothing else is read or changed, not even a switch before it.
+TEST(CommandLine, TheInfoSwitchIsFoundFirstAndChangesNothing) {
+    const struct {
+        const char* line;
+        int found;
+    } cases[] = {
+        {"", 0},        {"-info", 1},        {" -info", 1}, {"-auto -info", 1},
+        {"-noauto -info", 1}, {"/x-informal", 1}, {"x-info", 1}, {"-INFO", 0},
+        {"-Info", 0},   {"-inf", 0},         {"info", 0},   {"-inf o", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ParseResult r =
+            Parse(c.line, 1, c.found ? COMMAND_LINE_INFO : COMMAND_LINE_PARSED);
+        if (c.found) {
+            EXPECT_EQ(r.autoMode, 1);
+            EXPECT_EQ(r.folder, kConfigFolder);
+            EXPECT_EQ(r.line, c.line);
+        }
+    }
+}
+
+// The search must stop at the line's end: under the sanitizers a compare that reaches past a
+// short line's own block shows up here.
+TEST(CommandLine, TheInfoSearchNeverLooksPastTheEnd) {
+    HostReset();
+    LoadMessageTableForTests();
+    std::unique_ptr<char[]> line(new char[4]{'x', '-', 'i', '\0'});
+    EXPECT_EQ(ParseCommandLine(line.get()), COMMAND_LINE_PARSED);
 }

@@ -3,6 +3,7 @@
 #include "base/extract_state.h"
 #include "base/failure.h"
 #include "base/progress_state.h"
+#include "engine/progress.h"
 #include "platform/host/host_control.h"
 #include "tests/support/engine_run_fixture.h"
 
@@ -158,6 +159,66 @@ TEST(EntryOutput, AFileThatCannotBeCreatedIsReportedWithItsPath) {
               std::vector<std::string>{"Can't create output file: C:\\out\\taken"});
     EXPECT_EQ(ExtractState.outputFile, 0);
     EXPECT_EQ(ExtractState.fileCount, 0);
+}
+
+// The user removes the folder while the overwrite question about a file in it is up. The next
+// entry in that folder finds it gone: the folder is made again and the entry extracted.
+std::string removedFolder;
+void RemoveFolderMeanwhile() {
+    fs::remove_all(removedFolder);
+}
+
+TEST(EntryOutput, AFolderRemovedWhileAQuestionIsUpIsMadeAgain) {
+    const struct {
+        const char* existing;
+        const char* next;
+    } cases[] = {
+        {"a/one.txt", "a/two.txt"},     // the folder of the file itself
+        {"a/one.txt", "a/b/two.txt"},   // a level below it
+        {"a/b/one.txt", "a/b/two.txt"}, // a level above the file's folder went with it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        EngineSession session;
+        fs::create_directories(fs::path(session.OutPath(c.existing)).parent_path());
+        WriteHostFile(session.OutPath(c.existing), BytesOf("old"));
+        session.WriteImage(SimpleZip({StoredEntry(c.existing, "new"), StoredEntry(c.next, "two")}));
+        ASSERT_EQ(session.Start(), 0);
+        ExtractState.overwriteNoPrompt = 0;
+        removedFolder = session.OutPath("a");
+        HostQueueMessageBoxAnswer(IDNO, RemoveFolderMeanwhile);
+        EXPECT_EQ(session.Run(), 0);
+        EXPECT_EQ(session.Boxes().size(), 1u) << "the question, and no report";
+        EXPECT_EQ(OutText(session, c.next), "two");
+        EXPECT_EQ(ExtractState.fileCount, 1);
+    }
+}
+
+// The main dialog's answer to a close request during a run: it asks, and leaves the choice to the
+// next poll.
+void CloseRequestMeanwhile() {
+    ProgressState.abortChosen = AskToAbort();
+}
+
+// A close request that the overwrite question's own loop dispatched chose to abort; the poll
+// after the file's first block finds an empty queue, and the run ends all the same.
+TEST(EntryOutput, AnAbortChosenWhileTheOverwriteQuestionIsUpEndsTheRun) {
+    for (int abort : {IDYES, IDNO}) {
+        SCOPED_TRACE(abort == IDYES ? "Yes" : "No");
+        EngineSession session;
+        fs::create_directories(session.OutPath());
+        WriteHostFile(session.OutPath("one.txt"), BytesOf("old"));
+        session.WriteImage(
+            SimpleZip({StoredEntry("one.txt", "new"), StoredEntry("two.txt", "two")}));
+        ASSERT_EQ(session.Start(), 0);
+        ExtractState.overwriteNoPrompt = 0;
+        HostQueueMessageBoxAnswer(IDYES, CloseRequestMeanwhile);
+        HostQueueMessageBoxAnswer(abort);
+        EXPECT_EQ(session.Run(), abort == IDYES ? JUMP_ABORT : 0);
+        EXPECT_EQ(session.Boxes().size(), 2u) << "the two questions, and nothing after them";
+        EXPECT_EQ(OutText(session, "one.txt"), "new") << "the block before the poll is written";
+        EXPECT_EQ(fs::exists(session.OutPath("two.txt")), abort != IDYES);
+    }
 }
 
 } // namespace

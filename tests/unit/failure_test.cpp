@@ -171,26 +171,3 @@ TEST_F(Failure, AMarkedPointEndsTheProcessButARunInsideStillJumps) {
         },
         ::testing::ExitedWithCode(PROCESS_FAILED), "");
 }
-
-TEST_F(Failure, AskOkCancelIsYesOnlyForOk) {
-    UiState.mainDialog = kDialog;
-    struct Case {
-        int answer;
-        int expected;
-    } cases[] = {{IDOK, 1}, {IDCANCEL, 0}, {0, 0}};
-    for (const Case& c : cases) {
-        HostReset();
-        HostQueueMessageBoxAnswer(c.answer);
-        EXPECT_EQ(AskOkCancel("Abort unzip operation?"), c.expected);
-        ASSERT_EQ(HostMessageBoxes().size(), 1u);
-        EXPECT_EQ(HostMessageBoxes()[0].type, MB_OKCANCEL);
-        EXPECT_EQ(HostMessageBoxes()[0].owner, kDialog);
-        EXPECT_EQ(HostMessageBoxes()[0].caption, APP_CAPTION);
-    }
-}
-
-TEST_F(Failure, ChangeCursorMakesTheCursorCurrent) {
-    HCURSOR wait = reinterpret_cast<HCURSOR>(0x77);
-    ChangeCursor(wait);
-    EXPECT_EQ(HostCurrentCursor(), wait);
-}

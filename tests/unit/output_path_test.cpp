@@ -10,6 +10,7 @@
 #include "tests/unit/disks_paths_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <set>
 #include <string>
@@ -213,6 +214,26 @@ TEST_F(OutputPaths, FoldersOfTheLastEntryAreNotProbedAgain) {
         made.insert(std::string("c/Temp/") + path);
     }
     EXPECT_EQ(Tree("c/Temp"), made);
+}
+
+// A known folder removed after its entry (by the user while a question was up, or by another
+// program) is made again for the next entry that needs a level below it: the failure to make that
+// level sends every level back to its probe before anything is reported.
+TEST_F(OutputPaths, AKnownFolderRemovedMeanwhileIsMadeAgain) {
+    EXPECT_EQ(Process("a/b/one.txt"), 0);
+    std::filesystem::remove_all(Host("c/Temp/a"));
+    EXPECT_EQ(Process("a/b/c/two.txt"), 0);
+    EXPECT_EQ(Accepted, 1);
+    EXPECT_EQ(ReadFile("c/Temp/a/b/c/two.txt"), "x");
+    EXPECT_TRUE(HostMessageBoxes().empty());
+
+    // What cannot be made after the second probe is reported as ever, naming its level.
+    std::filesystem::remove_all(Host("c/Temp/a"));
+    WriteFile("c/Temp/a", "file");
+    EXPECT_EQ(Process("a/b/c/d/three.txt"), JUMP_ABORT);
+    ASSERT_EQ(HostMessageBoxes().size(), 1u);
+    EXPECT_EQ(HostMessageBoxes()[0].text,
+              "Could not create \"C:\\Temp\\a\\b\" - unzip operation cancelled.");
 }
 
 TEST_F(OutputPaths, UncTargetsNeverTestOrMakeTheServerAndShare) {

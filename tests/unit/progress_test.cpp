@@ -172,6 +172,24 @@ TEST_F(Progress, AnAbortChosenByADispatchedCommandEndsThisPoll) {
     }
 }
 
+// A close request that another box's own loop dispatched (the overwrite question, a disk prompt)
+// chose to abort before this poll: it answers 1 at once, whatever the queue holds, and asks
+// nothing again.
+TEST_F(Progress, AnAbortChosenBeforeThePollEndsItAtOnce) {
+    for (bool queued : {false, true}) {
+        SetUp();
+        ProgressState.abortChosen = 1;
+        if (queued) {
+            HostQueueMessage(dialog, WM_PAINT, 0, 0);
+        }
+        EXPECT_EQ(PollForAbort(), 1);
+        EXPECT_EQ(ProgressState.abortChosen, 0);
+        EXPECT_TRUE(HostMessageBoxes().empty());
+        EXPECT_EQ(HostQueuedMessageCount(), queued ? 1u : 0u);
+        EXPECT_EQ(PollForAbort(), 0) << "the choice is taken once";
+    }
+}
+
 // The engine run on its own has no dialog: the status line is left alone, and above all no
 // InvalidateRect of a null window, which would repaint every window on the screen.
 TEST_F(Progress, WithoutADialogTheStatusLineIsLeftAlone) {
@@ -180,4 +198,26 @@ TEST_F(Progress, WithoutADialogTheStatusLineIsLeftAlone) {
     ShowStatusText();
     EXPECT_EQ(HostSetTextCount(), 0);
     EXPECT_TRUE(HostPaintCalls().empty());
+}
+
+// The disk prompts' box: yes only for OK, a box that cannot be shown included.
+TEST_F(Progress, AskOkCancelIsYesOnlyForOk) {
+    const struct {
+        int answer;
+        int expected;
+    } cases[] = {{IDOK, 1}, {IDCANCEL, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SetUp();
+        HostQueueMessageBoxAnswer(c.answer);
+        EXPECT_EQ(AskOkCancel("Abort unzip operation?"), c.expected);
+        ASSERT_EQ(HostMessageBoxes().size(), 1u);
+        EXPECT_EQ(HostMessageBoxes()[0].type, static_cast<UINT>(MB_OKCANCEL));
+        EXPECT_EQ(HostMessageBoxes()[0].owner, dialog);
+        EXPECT_EQ(HostMessageBoxes()[0].caption, APP_CAPTION);
+    }
+}
+
+TEST_F(Progress, ChangeCursorMakesTheCursorCurrent) {
+    ChangeCursor(UiState.waitCursor);
+    EXPECT_EQ(HostCurrentCursor(), UiState.waitCursor);
 }

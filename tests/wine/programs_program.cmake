@@ -10,3 +10,9 @@ add_executable(startup_probe WIN32 startup_probe.cpp)
 target_compile_options(startup_probe PRIVATE ${KOLBEX_WARNINGS})
 target_link_libraries(startup_probe PRIVATE kolbex_shell kolbex_engine kolbex_inflate kolbex_base)
 target_link_options(startup_probe PRIVATE -static -mconsole)
+
+# The real start-up without the meter's window class: a main dialog that cannot be made.
+add_executable(dialog_probe WIN32 dialog_probe.cpp)
+target_compile_options(dialog_probe PRIVATE ${KOLBEX_WARNINGS})
+target_link_libraries(dialog_probe PRIVATE kolbex_shell kolbex_engine kolbex_inflate kolbex_base)
+target_link_options(dialog_probe PRIVATE -static -mconsole)

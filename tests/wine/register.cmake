@@ -32,6 +32,7 @@ endfunction()
 
 foreach(name
     ask_ok_cancel
+    dialog_not_made
     disk_swap
     e2e_auto
     e2e_damaged
@@ -42,6 +43,7 @@ foreach(name
     e2e_spanned_password
     engine_extract
     failure_box
+    folder_removed
     harness_failure_shot
     hostile_archives
     main_dialog

@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/message_table.h"
 #include "engine/block_io.h"
+#include "engine/progress.h"
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_stream.h"
 
