@@ -308,7 +308,7 @@ TEST_F(Mksfx, NamesTheMethodItCannotUnzip) {
         for (size_t at = 0; at + 4 <= patched.size(); ++at) {
             size_t field = std::memcmp(&patched[at], "PK\3\4", 4) == 0   ? at + 8
                            : std::memcmp(&patched[at], "PK\1\2", 4) == 0 ? at + 10
-                                                                          : 0;
+                                                                         : 0;
             if (field != 0) {
                 patched[field] = static_cast<uint8_t>(c.method);
                 patched[field + 1] = static_cast<uint8_t>(c.method >> 8);
@@ -489,8 +489,8 @@ TEST_F(Mksfx, WarnsOfEachNameTheProgramWillNotWriteAsItStands) {
     std::vector<StoredEntry> entries;
     std::string expected;
     for (const Case& c : cases) {
-        entries.push_back({c.name, c.name, c.name.back() == '/' || c.name.back() == '\\' ? "" : "x",
-                           c.flags});
+        entries.push_back(
+            {c.name, c.name, c.name.back() == '/' || c.name.back() == '\\' ? "" : "x", c.flags});
         if (!c.warning.empty()) {
             std::string shown = c.name;
             std::replace_if(
@@ -533,9 +533,10 @@ TEST_F(Mksfx, WarnsOfAUtf8NameThatInfoZipStoresUnflagged) {
         SCOPED_TRACE(c.options);
         CommandResult made = MksfxHere(std::string(c.options) + "stub.exe u.zip out.exe");
         EXPECT_EQ(made.status, 0);
-        EXPECT_EQ(made.err, "mksfx: warning: entry 'caf\xC3\xA9.txt' is named in UTF-8; the program "
-                            "reads names in the Windows code page and will write it " +
-                                std::string(c.shown) + "\n");
+        EXPECT_EQ(made.err,
+                  "mksfx: warning: entry 'caf\xC3\xA9.txt' is named in UTF-8; the program "
+                  "reads names in the Windows code page and will write it " +
+                      std::string(c.shown) + "\n");
     }
 }
 
@@ -614,11 +615,8 @@ TEST_F(Mksfx, SpanNamesTheLeastDiskSizeAndThatSizeServes) {
         const char* options;
         const char* archive;
     } cases[] = {
-        {"", "in.zip"},
-        {"--span-exe ", "in.zip"},
-        {"--creation 'made here' ", "in.zip"},
-        {"", "remark.zip"},
-        {"--span-exe ", "remark.zip"},
+        {"", "in.zip"},     {"--span-exe ", "in.zip"},     {"--creation 'made here' ", "in.zip"},
+        {"", "remark.zip"}, {"--span-exe ", "remark.zip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.options) + c.archive);

@@ -175,8 +175,8 @@ std::vector<std::string> NameWarnings(const ZipArchive& archive, uint32_t codePa
         bool flagged = ((e.flags | e.localFlags) & FLAG_UTF8) != 0;
         std::string why = PassedOver(name);
         if (!why.empty()) {
-            warnings.push_back(entry + "will not be unzipped: the program passes over a name with " +
-                               why);
+            warnings.push_back(entry +
+                               "will not be unzipped: the program passes over a name with " + why);
         } else if (!(why = Uncreatable(name)).empty()) {
             warnings.push_back(entry + why + ": the program will stop unzipping at this entry");
         } else if (flagged ? HasHighBytes(name) : IsUtf8BeyondAscii(name)) {

@@ -113,13 +113,26 @@ const char* MethodName(uint16_t method) {
         uint16_t method;
         const char* name;
     } kMethods[] = {
-        {1, "Shrink"},        {2, "Reduce"},        {3, "Reduce"},
-        {4, "Reduce"},        {5, "Reduce"},        {6, "Implode"},
-        {9, "Deflate64"},     {10, "PKWARE DCL Implode"},
-        {12, "bzip2"},        {14, "LZMA"},         {16, "IBM z/OS CMPSC"},
-        {18, "IBM TERSE"},    {19, "IBM LZ77 z"},   {20, "Zstandard, old number"},
-        {93, "Zstandard"},    {94, "MP3"},          {95, "XZ"},
-        {96, "JPEG"},         {97, "WavPack"},      {98, "PPMd"},
+        {1, "Shrink"},
+        {2, "Reduce"},
+        {3, "Reduce"},
+        {4, "Reduce"},
+        {5, "Reduce"},
+        {6, "Implode"},
+        {9, "Deflate64"},
+        {10, "PKWARE DCL Implode"},
+        {12, "bzip2"},
+        {14, "LZMA"},
+        {16, "IBM z/OS CMPSC"},
+        {18, "IBM TERSE"},
+        {19, "IBM LZ77 z"},
+        {20, "Zstandard, old number"},
+        {93, "Zstandard"},
+        {94, "MP3"},
+        {95, "XZ"},
+        {96, "JPEG"},
+        {97, "WavPack"},
+        {98, "PPMd"},
     };
     for (const auto& known : kMethods) {
         if (known.method == method) {
