@@ -22,6 +22,21 @@
 
 namespace {
 
+// The names in a folder that hold ".mksfx-": what a run leaves when it is cut short.
+std::string TemporariesIn(const std::string& folder) {
+    std::string found;
+    DIR* listing = opendir(folder.c_str());
+    while (dirent* item = listing != nullptr ? readdir(listing) : nullptr) {
+        if (std::string(item->d_name).find(".mksfx-") != std::string::npos) {
+            found += std::string(item->d_name) + " ";
+        }
+    }
+    if (listing != nullptr) {
+        closedir(listing);
+    }
+    return found;
+}
+
 class MksfxOutput : public MksfxFolder {
   protected:
     void SetUp() override {
@@ -29,20 +44,7 @@ class MksfxOutput : public MksfxFolder {
         Run("cd d && zip -qr ../in.zip .");
     }
 
-    // The names in the folder that hold ".mksfx-": what a run leaves when it is cut short.
-    std::string Temporaries() const {
-        std::string found;
-        DIR* folder = opendir(dir.c_str());
-        while (dirent* item = folder != nullptr ? readdir(folder) : nullptr) {
-            if (std::string(item->d_name).find(".mksfx-") != std::string::npos) {
-                found += std::string(item->d_name) + " ";
-            }
-        }
-        if (folder != nullptr) {
-            closedir(folder);
-        }
-        return found;
-    }
+    std::string Temporaries() const { return TemporariesIn(dir); }
 };
 
 struct OutputCase {
@@ -119,33 +121,14 @@ TEST_F(MksfxOutput, WritesIntoACharacterDeviceAndLeavesItADevice) {
     }
 }
 
-// Whether the run has gone as far as the case asks: the name of the temporary it waits for.
-bool TemporaryMade(const std::string& dir, const char* wanted) {
-    std::string found;
-    DIR* folder = opendir(dir.c_str());
-    while (dirent* item = folder != nullptr ? readdir(folder) : nullptr) {
-        std::string name = item->d_name;
-        if (name.find(".mksfx-") != std::string::npos) {
-            found = name;
-        }
-    }
-    if (folder != nullptr) {
-        closedir(folder);
-    }
-    if (found.empty() || *wanted == '\0') {
+// Whether the run has gone as far as the case asks: its temporary is there and, for a set, a
+// file is being written under a temporary name in the disk folder `inner` of its temporary folder.
+bool TemporaryMade(const std::string& dir, const char* inner) {
+    std::string found = TemporariesIn(dir);
+    if (found.empty() || *inner == '\0') {
         return !found.empty();
     }
-    // Inside a set's temporary folder: a disk's file being written under its own temporary name.
-    std::string inner = dir + "/" + found + "/" + wanted;
-    bool seen = false;
-    folder = opendir(inner.c_str());
-    while (dirent* item = folder != nullptr ? readdir(folder) : nullptr) {
-        seen = seen || std::string(item->d_name).find(".mksfx-") != std::string::npos;
-    }
-    if (folder != nullptr) {
-        closedir(folder);
-    }
-    return seen;
+    return !TemporariesIn(dir + "/" + found.substr(0, found.find(' ')) + "/" + inner).empty();
 }
 
 // The run is held at a known point without any timing: the test traces the tool and stops it at

@@ -175,9 +175,8 @@ std::string OptionError(int result, char** argv) {
 }
 
 // The second value of --span BYTES DIR: getopt_long hands an option one value, so the next
-// argument is taken here, whatever it looks like, as getopt_long takes the first.
-// How small a disk may be depends on STUB, ARCHIVE and the texts: it is checked once they are
-// read.
+// argument is taken here, whatever it looks like, as getopt_long takes the first. How small a
+// disk may be depends on STUB, ARCHIVE and the texts, so that is checked once they are read.
 bool TakeSpan(const char* bytes, int argc, char** argv, MksfxOptions& o, ParseState& state,
               std::string& error) {
     if (optind >= argc) {

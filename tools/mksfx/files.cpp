@@ -25,12 +25,12 @@ bool Failed(const std::string& path, std::string& error) {
     return false;
 }
 
-bool WriteAll(int descriptor, const uint8_t* data, uint64_t n) {
-    if (descriptor < 0) {
-        return true; // a sum-only output
+bool WriteAll(const OutputFile& out, const uint8_t* data, uint64_t n) {
+    if (out.sumOnly) {
+        return true;
     }
     while (n > 0) {
-        ssize_t wrote = write(descriptor, data, n < 0x40000000u ? n : 0x40000000u);
+        ssize_t wrote = write(out.descriptor, data, n < 0x40000000u ? n : 0x40000000u);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -47,7 +47,7 @@ bool WriteAll(int descriptor, const uint8_t* data, uint64_t n) {
 }
 
 bool FlushPending(OutputFile& out, std::string& error) {
-    if (!WriteAll(out.descriptor, out.pending.data(), out.pending.size())) {
+    if (!WriteAll(out, out.pending.data(), out.pending.size())) {
         return Failed(out.path, error);
     }
     out.pending.clear();
@@ -165,7 +165,7 @@ bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error) {
         return out.pending.size() < PENDING_LIMIT || FlushPending(out, error);
     }
     return FlushPending(out, error) &&
-           (WriteAll(out.descriptor, bytes.data, bytes.size) || Failed(out.path, error));
+           (WriteAll(out, bytes.data, bytes.size) || Failed(out.path, error));
 }
 
 // Read into a buffer that stays in the processor's cache, summed there and written from there:
@@ -191,7 +191,7 @@ bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_
         ByteView step(out.pending.data(), static_cast<uint64_t>(got));
         out.wordSum += WordSum(step, out.written);
         out.written += step.size;
-        if (!WriteAll(out.descriptor, step.data, step.size)) {
+        if (!WriteAll(out, step.data, step.size)) {
             out.pending.clear();
             return Failed(out.path, error);
         }
@@ -208,7 +208,7 @@ bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& er
     }
     off_t end = lseek(out.descriptor, 0, SEEK_CUR);
     if (end < 0 || lseek(out.descriptor, static_cast<off_t>(at), SEEK_SET) < 0 ||
-        !WriteAll(out.descriptor, bytes.data, bytes.size) ||
+        !WriteAll(out, bytes.data, bytes.size) ||
         lseek(out.descriptor, end, SEEK_SET) < 0) {
         return Failed(out.path, error);
     }

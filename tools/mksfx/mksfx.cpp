@@ -43,8 +43,11 @@ bool CheckOutputIsNew(const MksfxOptions& o, std::string& error) {
 // A disk size that the command line gave, too small for these inputs.
 bool CheckDiskSize(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
                    const ZipArchive& archive, ByteView source, std::string& error) {
+    if (!o.span) {
+        return true;
+    }
     uint64_t least = LeastDiskBytes(stub, config, archive, source);
-    if (o.span && o.spanBytes < least) {
+    if (o.spanBytes < least) {
         error = "--span: BYTES must be at least " + std::to_string(least) +
                 " for this STUB, ARCHIVE and texts (disk 1 holds the program, " +
                 std::to_string(stub.bytes.size()) + " bytes), not " + std::to_string(o.spanBytes);
