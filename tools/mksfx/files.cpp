@@ -208,8 +208,7 @@ bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& er
     }
     off_t end = lseek(out.descriptor, 0, SEEK_CUR);
     if (end < 0 || lseek(out.descriptor, static_cast<off_t>(at), SEEK_SET) < 0 ||
-        !WriteAll(out, bytes.data, bytes.size) ||
-        lseek(out.descriptor, end, SEEK_SET) < 0) {
+        !WriteAll(out, bytes.data, bytes.size) || lseek(out.descriptor, end, SEEK_SET) < 0) {
         return Failed(out.path, error);
     }
     return true;
