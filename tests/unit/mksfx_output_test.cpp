@@ -141,8 +141,25 @@ struct InterruptCase {
     bool ignored;
 };
 
-// Starts the tool traced; -1 when this system does not let a test trace its child.
-pid_t StartTraced(const std::string& dir, const std::string& arguments, const InterruptCase& c) {
+enum : int {
+    TRACE_REFUSED = 125, // the child's exit status when the system lets no test trace it
+};
+
+// Starts the tool traced, stopped before its first instruction; -1 when it could not be started
+// so, with the child's status in `status`.
+pid_t StartTraced(const std::string& dir, const std::string& arguments, const InterruptCase& c,
+                  int& status) {
+    std::vector<std::string> words = {MKSFX_PATH};
+    for (size_t at = 0; at < arguments.size();) {
+        size_t blank = std::min(arguments.find(' ', at), arguments.size());
+        words.push_back(arguments.substr(at, blank - at));
+        at = blank + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
         for (int interrupt : {SIGINT, SIGTERM, SIGHUP}) {
@@ -156,23 +173,12 @@ pid_t StartTraced(const std::string& dir, const std::string& arguments, const In
             _exit(126);
         }
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-            _exit(125);
+            _exit(TRACE_REFUSED);
         }
-        std::vector<std::string> words = {MKSFX_PATH};
-        for (size_t at = 0; at < arguments.size();) {
-            size_t blank = std::min(arguments.find(' ', at), arguments.size());
-            words.push_back(arguments.substr(at, blank - at));
-            at = blank + 1;
-        }
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
-        }
-        argv.push_back(nullptr);
         execv(MKSFX_PATH, argv.data());
         _exit(127);
     }
-    int status = 0;
+    status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
         return -1;
     }
@@ -192,11 +198,12 @@ TEST_F(MksfxOutput, AnInterruptLeavesNoTemporaryBehind) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + ": " + c.arguments + " " + c.inner +
                      (c.ignored ? " (ignored)" : ""));
         Run("rm -rf set out.exe");
-        pid_t child = StartTraced(dir, c.arguments, c);
-        if (child < 0) {
+        int status = 0;
+        pid_t child = StartTraced(dir, c.arguments, c, status);
+        if (child < 0 && WIFEXITED(status) && WEXITSTATUS(status) == TRACE_REFUSED) {
             GTEST_SKIP() << "this system does not let a test trace the tool";
         }
-        int status = 0;
+        ASSERT_GE(child, 0) << "the tool did not start: " << status;
         bool reached = false;
         // At each stop the tool is between two system calls: the signal comes when it goes on.
         while (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 &&
