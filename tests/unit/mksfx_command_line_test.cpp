@@ -193,7 +193,8 @@ TEST_F(MksfxCommandLine, HelpAndVersion) {
         for (const char* said :
              {"kolbex32.exe", "kolbex64.exe", "OUTPUT -auto FOLDER", "OUTPUT -noauto",
               "OUTPUT -info", "--folder=TEXT", "'--'", "Exit status", "  0  ", "  1  ", "  2  ",
-              "--codepage N", "--version", "BYTES must exceed"}) {
+              "--codepage N", "--version",
+              "the size of STUB plus the bytes of the texts plus 10"}) {
             EXPECT_NE(help.out.find(said), std::string::npos) << said;
         }
         // The least disk size depends on STUB: no fixed figure stands for it.

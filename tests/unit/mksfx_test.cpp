@@ -611,12 +611,19 @@ TEST_F(Mksfx, SpanNamesTheLeastDiskSizeAndThatSizeServes) {
     Run("cd d && zip -qr -P secret ../in.zip . && cd .. && python3 -c \"import zipfile\n"
         "with zipfile.ZipFile('remark.zip','w') as z:\n"
         "    i = zipfile.ZipInfo('a.txt'); i.comment = b'c' * 3000; z.writestr(i, b'data')\n\"");
+    // As the help says it: the size of STUB, plus the bytes of the texts, plus 10, unless a record
+    // is longer (0: not checked).
+    const uint64_t plain = TEST_STUB_SIZE + 10;
     struct Case {
         const char* options;
         const char* archive;
+        uint64_t least;
     } cases[] = {
-        {"", "in.zip"},     {"--span-exe ", "in.zip"},     {"--creation 'made here' ", "in.zip"},
-        {"", "remark.zip"}, {"--span-exe ", "remark.zip"},
+        {"", "in.zip", plain},
+        {"--span-exe ", "in.zip", plain},
+        {"--creation 'made here' ", "in.zip", plain + 9},
+        {"", "remark.zip", 0},
+        {"--span-exe ", "remark.zip", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.options) + c.archive);
@@ -628,8 +635,9 @@ TEST_F(Mksfx, SpanNamesTheLeastDiskSizeAndThatSizeServes) {
         ASSERT_EQ(tiny.err.rfind(said, 0), 0u) << tiny.err;
         EXPECT_EQ(tiny.err.find('\n'), tiny.err.size() - 1) << tiny.err;
         uint64_t least = std::stoull(tiny.err.substr(said.size()));
-        EXPECT_GT(least, uint64_t{TEST_STUB_SIZE});
-        if (std::string(c.archive) == "remark.zip") {
+        if (c.least != 0) {
+            EXPECT_EQ(least, c.least);
+        } else {
             EXPECT_GT(least, 3000u);
         }
         CommandResult below = MksfxHere("--span " + std::to_string(least - 1) + " " + files);
