@@ -7,10 +7,22 @@ kolbex_add_unit_test(mksfx_command_line_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_command_line_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
     LIBS ZLIB::ZLIB)
+kolbex_add_unit_test(mksfx_output_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_output_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
+    LIBS ZLIB::ZLIB)
+kolbex_add_unit_test(mksfx_names_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_names_test.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/entry_names.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/code_page.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/zip_archive.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/files.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/interrupt.cpp
+        ${PROJECT_SOURCE_DIR}/tools/mksfx/pe_checksum.cpp
+    LIBS kolbex_engine ZLIB::ZLIB)
 kolbex_add_unit_test(self_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/self_check_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
     LIBS kolbex_engine ZLIB::ZLIB)
-foreach(test mksfx_test mksfx_command_line_test self_check_test)
+foreach(test mksfx_test mksfx_command_line_test mksfx_output_test self_check_test)
     foreach(variant "" "_san")
         target_compile_definitions(${test}${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")
         add_dependencies(${test}${variant} mksfx)

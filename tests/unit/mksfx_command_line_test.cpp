@@ -108,21 +108,47 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
     } cases[] = {
         {"--ask maybe --message x" + files, "--ask takes yesno or okcancel"},
         {"--ask yesno" + files, "--ask needs --message"},
-        {"--span 10 set" + files, "--span: BYTES"},
-        {"--span 99999999999 set" + files, "--span: BYTES"},
+        {"--span 10 set" + files, "--span: BYTES must be at least "},
+        {"--span 99999999999 set" + files, "--span: BYTES must be a whole number"},
         {"--span-exe" + files, "--span-exe needs --span"},
         {"--bogus" + files, "--bogus"},
         {"-x" + files, "-x"},
         {"--auto=yes" + files, "--auto takes no value"},
+        {"--help=x" + files, "mksfx: --help takes no value"},
+        {"--version=1" + files, "mksfx: --version takes no value"},
         {"--title", "--title needs a value"},
         {files + " --span 100000", "--span needs BYTES and DIR"},
-        {"stub.exe in.zip", "got 2 file names"},
+        {"stub.exe in.zip", "got 2 file names (see --help)"},
+        {"stub.exe", "got 1 file name (see --help)"},
+        // A forgotten value: the option took the next file name.
+        {"--folder stub.exe in.zip out.exe",
+         "got 2 file names; a file name may have been taken as an option's value: --folder took "
+         "'stub.exe' (see --help)"},
+        {"--title T --creation stub.exe in.zip out.exe",
+         "got 2 file names; a file name may have been taken as an option's value: --creation took "
+         "'stub.exe' (see --help)"},
+        {"--message in.zip --folder stub.exe out.exe",
+         "got 1 file name; a file name may have been taken as an option's value: --message took "
+         "'in.zip', --folder took 'stub.exe' (see --help)"},
+        {"--title T stub.exe in.zip",
+         "got 2 file names; a file name may have been taken as an option's value: --title took "
+         "'T' (see --help)"},
+        {"--span 100000 stub.exe in.zip out.exe",
+         "got 2 file names; a file name may have been taken as an option's value: --span took "
+         "'stub.exe' (see --help)"},
+        {"--title=T stub.exe in.zip", "got 2 file names (see --help)"},
+        {"--title T stub.exe", "got 1 file name (see --help)"},
         {files + " more.exe", "got 4 file names"},
         {"", "got 0 file names"},
         {"--codepage 0" + files, "--codepage"},
         {"--codepage 1252x" + files, "--codepage"},
         {"--codepage 70000" + files, "--codepage"},
         {"--codepage 4242" + files, "--codepage 4242"},
+        {"--codepage 65001" + files, "--codepage 65001 is UTF-8, not a code page the program can "
+                                     "use: it shows its texts in the ANSI code page of the Windows "
+                                     "it runs on, such as 1252"},
+        {"--codepage 1200" + files, "--codepage 1200 is UTF-16, not a code page the program"},
+        {"--codepage=65000" + files, "--codepage 65000 is UTF-7, not a code page the program"},
         // Values too long for their places in the program.
         {"--folder " + std::string(261, 'f') + files, "--folder is longer than 260"},
         {"--message " + std::string(514, 'm') + files, "--message is longer than 513"},
@@ -167,9 +193,12 @@ TEST_F(MksfxCommandLine, HelpAndVersion) {
         for (const char* said :
              {"kolbex32.exe", "kolbex64.exe", "OUTPUT -auto FOLDER", "OUTPUT -noauto",
               "OUTPUT -info", "--folder=TEXT", "'--'", "Exit status", "  0  ", "  1  ", "  2  ",
-              "--codepage N", "--version"}) {
+              "--codepage N", "--version",
+              "the size of STUB plus the bytes of the texts plus 10"}) {
             EXPECT_NE(help.out.find(said), std::string::npos) << said;
         }
+        // The least disk size depends on STUB: no fixed figure stands for it.
+        EXPECT_EQ(help.out.find("64 or more"), std::string::npos);
         // No internal terms.
         for (const char* internal : {"parameter record", "_kolbex_", "section", "stub CRC"}) {
             EXPECT_EQ(help.out.find(internal), std::string::npos) << internal;

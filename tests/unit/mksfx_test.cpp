@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -278,6 +279,51 @@ TEST_F(Mksfx, RefusesWhatTheStubCannotExtractWithOneLineAndNoOutput) {
     EXPECT_EQ(MksfxHere(P("stub.exe") + " " + P("ok200.zip") + " " + P("out.exe")).status, 0);
 }
 
+// A method the program cannot decode is named, not only numbered.
+TEST_F(Mksfx, NamesTheMethodItCannotUnzip) {
+    Run("cd d && zip -q0 ../in.zip a.txt");
+    struct Case {
+        uint16_t method;
+        const char* said;
+    } cases[] = {
+        {1, "compression method 1 (Shrink) is not supported"},
+        {2, "compression method 2 (Reduce)"},
+        {5, "compression method 5 (Reduce)"},
+        {6, "compression method 6 (Implode)"},
+        {9, "compression method 9 (Deflate64)"},
+        {12, "compression method 12 (bzip2)"},
+        {14, "compression method 14 (LZMA)"},
+        {93, "compression method 93 (Zstandard)"},
+        {95, "compression method 95 (XZ)"},
+        {96, "compression method 96 (JPEG)"},
+        {97, "compression method 97 (WavPack)"},
+        {98, "compression method 98 (PPMd)"},
+        {99, "AES encryption (method 99) is not supported"},
+        {42, "compression method 42 is not supported (only stored and deflated)"},
+    };
+    Bytes archive = ReadFileBytes(dir + "/in.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        Bytes patched = archive;
+        for (size_t at = 0; at + 4 <= patched.size(); ++at) {
+            size_t field = std::memcmp(&patched[at], "PK\3\4", 4) == 0   ? at + 8
+                           : std::memcmp(&patched[at], "PK\1\2", 4) == 0 ? at + 10
+                                                                         : 0;
+            if (field != 0) {
+                patched[field] = static_cast<uint8_t>(c.method);
+                patched[field + 1] = static_cast<uint8_t>(c.method >> 8);
+            }
+        }
+        WriteFileBytes(dir + "/method.zip", patched);
+        CommandResult made = MksfxHere("stub.exe method.zip out.exe");
+        EXPECT_EQ(made.status, 1);
+        EXPECT_EQ(made.err.rfind("mksfx: method.zip: entry 'a.txt': ", 0), 0u) << made.err;
+        EXPECT_NE(made.err.find(c.said), std::string::npos) << made.err;
+        EXPECT_EQ(made.err.find('\n'), made.err.size() - 1) << made.err;
+        EXPECT_FALSE(FileExists(dir + "/out.exe"));
+    }
+}
+
 // A NUL ends a name for the program's folder and file calls but not for its walk, which decides
 // "folder entry" from the last of the name's bytes: such an archive is refused, whichever of the
 // two names holds the NUL, folder entry or file entry alike.
@@ -377,25 +423,91 @@ TEST_F(Mksfx, EncryptedEntriesTurnThePasswordPromptOn) {
     }
 }
 
-// Names flagged UTF-8 with bytes above 0x7F come out under other names, since the program takes
-// names in the Windows code page: one warning each, and the archive is left as it is.
-TEST_F(Mksfx, WarnsOfEachUtf8NameAndKeepsIt) {
+// Each name that the program will not write as it stands gets one warning line, in the order the
+// program meets the entries, and the image is made with the archive as it is: a name it passes
+// over (judged as the program judges it), one Windows cannot create (the run stops there), and
+// one in UTF-8, flagged or not, which the program reads in the code page.
+TEST_F(Mksfx, WarnsOfEachNameTheProgramWillNotWriteAsItStands) {
     const uint16_t utf8 = 0x800;
-    std::vector<StoredEntry> entries = {
-        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "1", utf8},       // flagged, not ASCII: warned
-        {"plain.txt", "plain.txt", "2", utf8},                   // flagged but ASCII
-        {"caf\x82.txt", "caf\x82.txt", "3", 0},                  // a code-page name, not flagged
-        {"\xE2\x82\xAC/x.txt", "\xE2\x82\xAC/x.txt", "4", utf8}, // flagged: warned
+    const std::string passed = "will not be unzipped: the program passes over a name with ";
+    const std::string stops = ": the program will stop unzipping at this entry";
+    const std::string notAllowed = ", which Windows does not allow in a name" + stops;
+    const std::string renamed = "is named in UTF-8; the program reads names in the Windows code "
+                                "page and will write it ";
+    struct Case {
+        std::string name;
+        uint16_t flags;
+        std::string warning; // after "entry 'NAME' "; empty: no warning
+    } cases[] = {
+        {"d/ok.txt", 0, ""},
+        {"../x.txt", 0, passed + "a '..' component"},
+        {"a/../../x.txt", 0, passed + "a '..' component"},
+        {"..\\d\\", 0, passed + "a '..' component"},
+        {"a..b.txt", 0, ""},
+        {"..x", 0, ""},
+        {"./x.txt", 0, ""},
+        {"a/. ./b.txt", 0, passed + "a component of dots and blanks alone ('. .')"},
+        {"a/.../", 0, passed + "a component of dots and blanks alone ('...')"},
+        {"a/CON", 0, passed + "a Windows device name ('CON')"},
+        {"con.txt", 0, passed + "a Windows device name ('con.txt')"},
+        {"aux.tar.gz", 0, passed + "a Windows device name ('aux.tar.gz')"},
+        {"Nul .txt", 0, passed + "a Windows device name ('Nul .txt')"},
+        {"prn:stream", 0, passed + "a Windows device name ('prn:stream')"},
+        {"d/com1.txt", 0, passed + "a Windows device name ('com1.txt')"},
+        {"LPT9", 0, passed + "a Windows device name ('LPT9')"},
+        {"conin$", 0, passed + "a Windows device name ('conin$')"},
+        {"CONOUT$.log", 0, passed + "a Windows device name ('CONOUT$.log')"},
+        {"COM\xB9.txt", 0, passed + "a Windows device name ('COM\xB9.txt')"},
+        {"COM10.txt", 0, ""},
+        {"console.txt", 0, ""},
+        {"com.txt", 0, ""},
+        {"x/../con:a:b", 0, passed + "a '..' component"},
+        {"a:b.txt", 0, "holds ':'" + notAllowed},
+        {"C:/x.txt", 0, "names the drive 'C:' as a folder, which Windows cannot make" + stops},
+        {"d\\z:\\x.txt", 0, "names the drive 'z:' as a folder, which Windows cannot make" + stops},
+        {"a<b", 0, "holds '<'" + notAllowed},
+        {"a>b", 0, "holds '>'" + notAllowed},
+        {"a\"b", 0, "holds '\"'" + notAllowed},
+        {"a|b", 0, "holds '|'" + notAllowed},
+        {"what?", 0, "holds '?'" + notAllowed},
+        {"d/*.txt", 0, "holds '*'" + notAllowed},
+        {"tab\there", 0, "holds the control character 0x09" + notAllowed},
+        {"bell\x07/", 0, "holds the control character 0x07" + notAllowed},
+        {"caf\xC3\xA9.txt", utf8, renamed + "as 'caf\xC3\x83\xC2\xA9.txt' (in code page 1252)"},
+        {"caf\xC3\xA8.txt", 0, renamed + "as 'caf\xC3\x83\xC2\xA8.txt' (in code page 1252)"},
+        {"\xE2\x82\xAC/x.txt", 0,
+         renamed + "as '\xC3\xA2\xE2\x80\x9A\xC2\xAC/x.txt' (in code page 1252)"},
+        {"COM\xC2\xB9.txt", 0, renamed + "as 'COM\xC3\x82\xC2\xB9.txt' (in code page 1252)"},
+        {"caf\xE9.txt", utf8, renamed + "as 'caf\xC3\xA9.txt' (in code page 1252)"},
+        {"plain.txt", utf8, ""},
+        // Code-page names: not UTF-8 (a lone lead byte, an overlong form, a surrogate).
+        {"caf\x82.txt", 0, ""},
+        {"caf\xE9.txt", 0, ""},
+        {"\xC0\xAF.txt", 0, ""},
+        {"\xED\xA0\x80.txt", 0, ""},
     };
-    Bytes archive = MakeStoredZip(entries);
-    WriteFileBytes(dir + "/names.zip", archive);
+    std::vector<StoredEntry> entries;
+    std::string expected;
+    for (const Case& c : cases) {
+        entries.push_back(
+            {c.name, c.name, c.name.back() == '/' || c.name.back() == '\\' ? "" : "x", c.flags});
+        if (!c.warning.empty()) {
+            std::string shown = c.name;
+            std::replace_if(
+                shown.begin(), shown.end(), [](char ch) { return ch > 0 && ch < 0x20; }, '?');
+            expected += "mksfx: warning: entry '" + shown + "' " + c.warning + "\n";
+        }
+    }
+    WriteFileBytes(dir + "/names.zip", MakeStoredZip(entries));
     CommandResult made = MksfxHere("stub.exe names.zip out.exe");
     EXPECT_EQ(made.status, 0);
-    EXPECT_EQ(made.err,
-              "mksfx: warning: entry 'caf\xC3\xA9.txt' is named in UTF-8; the program reads names "
-              "in the Windows code page and will write it under another name\n"
-              "mksfx: warning: entry '\xE2\x82\xAC/x.txt' is named in UTF-8; the program reads "
-              "names in the Windows code page and will write it under another name\n");
+    std::istringstream got(made.err), want(expected);
+    std::string gotLine, wantLine;
+    while (std::getline(want, wantLine)) {
+        std::getline(got, gotLine);
+        EXPECT_EQ(gotLine, wantLine);
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "more lines than expected: " << gotLine;
     Bytes image = ReadFileBytes(dir + "/out.exe");
     std::vector<WalkedEntry> walked =
         WalkLikeTheStub({image}, ReadRecord(image).payloadOffset, false);
@@ -403,6 +515,28 @@ TEST_F(Mksfx, WarnsOfEachUtf8NameAndKeepsIt) {
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(walked[i].name, entries[i].localName);
         EXPECT_EQ(walked[i].flags, entries[i].flags);
+    }
+}
+
+// Info-ZIP on Linux stores a name as the system gives it, in UTF-8, without the flag; the
+// warning names it in the code page asked for.
+TEST_F(Mksfx, WarnsOfAUtf8NameThatInfoZipStoresUnflagged) {
+    Run("mkdir u && echo x > 'u/caf\xC3\xA9.txt' && cd u && zip -q ../u.zip 'caf\xC3\xA9.txt'");
+    struct Case {
+        const char* options;
+        const char* shown;
+    } cases[] = {
+        {"", "as 'caf\xC3\x83\xC2\xA9.txt' (in code page 1252)"},
+        {"--codepage 1251 ", "as 'caf\xD0\x93\xC2\xA9.txt' (in code page 1251)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        CommandResult made = MksfxHere(std::string(c.options) + "stub.exe u.zip out.exe");
+        EXPECT_EQ(made.status, 0);
+        EXPECT_EQ(made.err,
+                  "mksfx: warning: entry 'caf\xC3\xA9.txt' is named in UTF-8; the program "
+                  "reads names in the Windows code page and will write it " +
+                      std::string(c.shown) + "\n");
     }
 }
 
@@ -468,12 +602,53 @@ TEST_F(Mksfx, SpannedSetsWalkLikeTheWholeArchive) {
             }
         }
     }
-    CommandResult small = MksfxHere("--span 64 " + P("tiny") + " " + P("stub.exe") + " " +
-                                    P("in.zip") + " " + P("tiny.exe"));
-    EXPECT_EQ(small.status, 1);
-    EXPECT_NE(small.err.find("too small"), std::string::npos) << small.err;
-    EXPECT_FALSE(FileExists(dir + "/tiny"));
-    EXPECT_FALSE(FileExists(dir + "/tiny.exe"));
+}
+
+// A disk too small for the set is refused naming the least size, and that size serves: disk 1
+// holds the program and the marker after it, and every disk the largest record read in one piece
+// (here a central header with a long comment).
+TEST_F(Mksfx, SpanNamesTheLeastDiskSizeAndThatSizeServes) {
+    Run("cd d && zip -qr -P secret ../in.zip . && cd .. && python3 -c \"import zipfile\n"
+        "with zipfile.ZipFile('remark.zip','w') as z:\n"
+        "    i = zipfile.ZipInfo('a.txt'); i.comment = b'c' * 3000; z.writestr(i, b'data')\n\"");
+    // As the help says it: the size of STUB, plus the bytes of the texts, plus 10, unless a record
+    // is longer (0: not checked).
+    const uint64_t plain = TEST_STUB_SIZE + 10;
+    struct Case {
+        const char* options;
+        const char* archive;
+        uint64_t least;
+    } cases[] = {
+        {"", "in.zip", plain},
+        {"--span-exe ", "in.zip", plain},
+        {"--creation 'made here' ", "in.zip", plain + 9},
+        {"", "remark.zip", 0},
+        {"--span-exe ", "remark.zip", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + c.archive);
+        Run("rm -rf set out.exe");
+        std::string files = "set " + std::string(c.options) + "stub.exe " + c.archive + " out.exe";
+        CommandResult tiny = MksfxHere("--span 0 " + files);
+        EXPECT_EQ(tiny.status, 2);
+        const std::string said = "mksfx: --span: BYTES must be at least ";
+        ASSERT_EQ(tiny.err.rfind(said, 0), 0u) << tiny.err;
+        EXPECT_EQ(tiny.err.find('\n'), tiny.err.size() - 1) << tiny.err;
+        uint64_t least = std::stoull(tiny.err.substr(said.size()));
+        if (c.least != 0) {
+            EXPECT_EQ(least, c.least);
+        } else {
+            EXPECT_GT(least, 3000u);
+        }
+        CommandResult below = MksfxHere("--span " + std::to_string(least - 1) + " " + files);
+        EXPECT_EQ(below.status, 2);
+        EXPECT_EQ(below.err.rfind(said + std::to_string(least) + " ", 0), 0u) << below.err;
+        EXPECT_FALSE(FileExists(dir + "/set"));
+        EXPECT_FALSE(FileExists(dir + "/out.exe"));
+        CommandResult fits = MksfxHere("--span " + std::to_string(least) + " " + files);
+        ASSERT_EQ(fits.status, 0) << fits.err;
+        EXPECT_TRUE(FileExists(dir + "/set/disk2"));
+    }
 }
 
 } // namespace

@@ -30,9 +30,36 @@ bool Convert(iconv_t converter, std::string& text) {
     return true;
 }
 
+// Code pages of Unicode: the program's texts and names are single bytes or double bytes of an
+// ANSI code page, which none of these is.
+const char* UnicodeCodePage(uint32_t codePage) {
+    switch (codePage) {
+    case 1200:
+        return "UTF-16";
+    case 1201:
+        return "UTF-16 big-endian";
+    case 12000:
+        return "UTF-32";
+    case 12001:
+        return "UTF-32 big-endian";
+    case 65000:
+        return "UTF-7";
+    case 65001:
+        return "UTF-8";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error) {
+    if (const char* unicode = UnicodeCodePage(codePage)) {
+        error = "--codepage " + std::to_string(codePage) + " is " + unicode +
+                ", not a code page the program can use: it shows its texts in the ANSI code "
+                "page of the Windows it runs on, such as 1252 (Western) or 1251 (Cyrillic)";
+        return false;
+    }
     std::string target = "CP" + std::to_string(codePage);
     iconv_t converter = iconv_open(target.c_str(), UserCharacterSet().c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) {
@@ -57,4 +84,16 @@ bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error) {
     }
     iconv_close(converter);
     return true;
+}
+
+bool ShowInCodePage(const std::string& bytes, uint32_t codePage, std::string& shown) {
+    std::string source = "CP" + std::to_string(codePage);
+    iconv_t converter = iconv_open(UserCharacterSet().c_str(), source.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    shown = bytes;
+    bool converted = Convert(converter, shown);
+    iconv_close(converter);
+    return converted;
 }

@@ -8,3 +8,7 @@
 // Converts every text of `texts` in place to code page `codePage`; false with one line naming
 // the option whose text does not fit, or the code page this system cannot convert to.
 bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error);
+
+// `bytes` as they read in code page `codePage`, in the user's character set; false when the code
+// page has no character for one of them or this system cannot convert from it.
+bool ShowInCodePage(const std::string& bytes, uint32_t codePage, std::string& shown);

@@ -3,6 +3,9 @@
 #include "base/records.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
+
+#include <vector>
 
 const char kMksfxHelp[] =
     "Usage: mksfx [OPTION]... STUB ARCHIVE OUTPUT\n"
@@ -33,13 +36,16 @@ const char kMksfxHelp[] =
     "                        character set, and one that does not fit is refused\n"
     "\n"
     "Instead of one file, a set over floppy disks:\n"
-    "  --span BYTES DIR      disks of BYTES bytes (64 or more): DIR/disk1, disk2, ...\n"
-    "                        each hold one disk's files and a file `label` with its\n"
+    "  --span BYTES DIR      disks of BYTES bytes: DIR/disk1, disk2, ... each hold\n"
+    "                        one disk's files and a file `label` with its\n"
     "                        volume label (\"PKBACK# 001\", ...). Disk 1 holds the\n"
     "                        program, named as OUTPUT with .EXE at its end; the\n"
     "                        archive goes into a file of that name ending in .ZIP\n"
     "                        on each disk. OUTPUT gets a copy of disk 1's program.\n"
-    "                        DIR must not exist or be empty\n"
+    "                        DIR must not exist or be empty. BYTES is at least\n"
+    "                        the size of STUB plus the bytes of the texts plus 10,\n"
+    "                        more where an entry's header or comment is longer;\n"
+    "                        a BYTES too small is refused with the least one\n"
     "  --span-exe            with --span: the archive goes into the .EXE file on\n"
     "                        every disk, after the program on disk 1\n"
     "\n"
@@ -63,9 +69,14 @@ const char kMksfxHelp[] =
     "     more than 4 GB), a STUB that is not the built program, an OUTPUT that is\n"
     "     the same file as STUB or ARCHIVE\n"
     "  2  a wrong command line: an unknown option, a missing value, a text too long\n"
-    "     for its place or not writable in the code page\n"
+    "     for its place or not writable in the code page, a --span BYTES too small\n"
     "Each failure is one line on standard error. OUTPUT is written whole or not at\n"
-    "all.\n";
+    "all; an OUTPUT that is a device or a pipe is written into as it is.\n"
+    "An entry that OUTPUT will not unzip as named gets a warning line, and OUTPUT is\n"
+    "made all the same: a name OUTPUT passes over (a '..' component, a device name\n"
+    "such as CON or COM1), one Windows cannot create (< > : \" | ? * or a control\n"
+    "character: OUTPUT stops unzipping there), a name in UTF-8 (OUTPUT reads names\n"
+    "in the Windows code page, so it comes out under another name).\n";
 
 namespace {
 
@@ -83,6 +94,7 @@ enum : int {
     OPT_CODEPAGE,
     OPT_SPAN,
     OPT_SPAN_EXE,
+    OPT_HELP,
     OPT_VERSION,
 };
 
@@ -100,7 +112,7 @@ const option kOptions[] = {
     {"codepage", required_argument, nullptr, OPT_CODEPAGE},
     {"span", required_argument, nullptr, OPT_SPAN},
     {"span-exe", no_argument, nullptr, OPT_SPAN_EXE},
-    {"help", no_argument, nullptr, 'h'},
+    {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
 };
@@ -109,6 +121,17 @@ const uint32_t kSwitchFlags[][2] = {
     {OPT_TITLE_ON_DIALOG, SF_TITLE_ON_DIALOG},     {OPT_AUTO, SF_AUTO_UNZIP},
     {OPT_OVERWRITE, SF_OVERWRITE_NO_PROMPT},       {OPT_PASSWORD, SF_ASK_PASSWORD},
     {OPT_CRC_AFTER_HEADERS, SF_CRC_AFTER_HEADERS},
+};
+
+// A value that stood as an argument of its own after its option: when a file name is missing, it
+// is the first suspect.
+struct TakenValue {
+    std::string option, value;
+};
+
+struct ParseState {
+    std::string ask;
+    std::vector<TakenValue> taken;
 };
 
 bool ParseNumber(const char* text, uint64_t limit, uint64_t& value) {
@@ -153,28 +176,34 @@ std::string OptionError(int result, char** argv) {
 }
 
 // The second value of --span BYTES DIR: getopt_long hands an option one value, so the next
-// argument is taken here, whatever it looks like, as getopt_long takes the first.
-bool TakeSpan(const char* bytes, int argc, char** argv, MksfxOptions& o, std::string& error) {
+// argument is taken here, whatever it looks like, as getopt_long takes the first. How small a
+// disk may be depends on STUB, ARCHIVE and the texts, so that is checked once they are read.
+bool TakeSpan(const char* bytes, int argc, char** argv, MksfxOptions& o, ParseState& state,
+              std::string& error) {
     if (optind >= argc) {
         error = "--span needs BYTES and DIR";
         return false;
     }
     o.spanFolder = argv[optind++];
-    if (!ParseNumber(bytes, 0xFFFFFFFFu, o.spanBytes) || o.spanBytes < 64) {
-        error = "--span: BYTES must be a whole number from 64 to 4294967295";
+    state.taken.push_back({"--span", o.spanFolder});
+    if (!ParseNumber(bytes, 0xFFFFFFFFu, o.spanBytes)) {
+        error = "--span: BYTES must be a whole number of bytes, at most 4294967295";
         return false;
     }
     o.span = true;
     return true;
 }
 
-bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, std::string& ask,
+bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, ParseState& state,
                 std::string& error) {
     for (const auto& entry : kSwitchFlags) {
         if (static_cast<uint32_t>(c) == entry[0]) {
             o.flags |= entry[1];
             return true;
         }
+    }
+    if (optarg != nullptr && optind > 0 && optarg == argv[optind - 1]) {
+        state.taken.push_back({std::string("--") + OptionName(c), optarg});
     }
     uint64_t number = 0;
     switch (c) {
@@ -185,7 +214,7 @@ bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, std::string& ask,
         o.texts.message = optarg;
         return true;
     case OPT_ASK:
-        ask = optarg;
+        state.ask = optarg;
         return true;
     case OPT_TITLE:
         o.texts.title = optarg;
@@ -202,7 +231,7 @@ bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, std::string& ask,
         o.codePage = static_cast<uint32_t>(number);
         return true;
     case OPT_SPAN:
-        return TakeSpan(optarg, argc, argv, o, error);
+        return TakeSpan(optarg, argc, argv, o, state, error);
     case OPT_SPAN_EXE:
         o.spanExe = true;
         return true;
@@ -210,6 +239,31 @@ bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, std::string& ask,
         error = OptionError(c, argv);
         return false;
     }
+}
+
+bool IsFileHere(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A forgotten option value makes the option take the next file name: said when a value is an
+// existing file, or when just one name is missing.
+std::string FileCountError(int count, const std::vector<TakenValue>& taken) {
+    std::string error = "expected STUB ARCHIVE OUTPUT, got " + std::to_string(count) +
+                        (count == 1 ? " file name" : " file names");
+    std::string files, all;
+    for (const TakenValue& t : taken) {
+        std::string said = t.option + " took '" + t.value + "'";
+        if (IsFileHere(t.value)) {
+            files += (files.empty() ? "" : ", ") + said;
+        }
+        all += (all.empty() ? "" : ", ") + said;
+    }
+    std::string suspects = !files.empty() ? files : count == 2 ? all : "";
+    if (count < 3 && !suspects.empty()) {
+        error += "; a file name may have been taken as an option's value: " + suspects;
+    }
+    return error + " (see --help)";
 }
 
 bool CheckTogether(const std::string& ask, MksfxOptions& o, std::string& error) {
@@ -238,12 +292,12 @@ bool CheckTogether(const std::string& ask, MksfxOptions& o, std::string& error) 
 
 bool ParseCommandLine(int argc, char** argv, MksfxOptions& o, std::string& error) {
     o = MksfxOptions();
-    std::string ask;
+    ParseState state;
     optind = 0; // a fresh scan
     opterr = 0; // each error is said once, here
     int c;
     while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
-        if (c == 'h') {
+        if (c == 'h' || c == OPT_HELP) {
             o.help = true;
             return true;
         }
@@ -251,17 +305,16 @@ bool ParseCommandLine(int argc, char** argv, MksfxOptions& o, std::string& error
             o.version = true;
             return true;
         }
-        if (!TakeOption(c, argc, argv, o, ask, error)) {
+        if (!TakeOption(c, argc, argv, o, state, error)) {
             return false;
         }
     }
     if (argc - optind != 3) {
-        error = "expected STUB ARCHIVE OUTPUT, got " + std::to_string(argc - optind) +
-                " file names (see --help)";
+        error = FileCountError(argc - optind, state.taken);
         return false;
     }
     o.stub = argv[optind];
     o.archive = argv[optind + 1];
     o.output = argv[optind + 2];
-    return CheckTogether(ask, o, error);
+    return CheckTogether(state.ask, o, error);
 }

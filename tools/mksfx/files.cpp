@@ -1,5 +1,6 @@
 #include "tools/mksfx/files.h"
 
+#include "tools/mksfx/interrupt.h"
 #include "tools/mksfx/pe_checksum.h"
 
 #include <algorithm>
@@ -24,9 +25,12 @@ bool Failed(const std::string& path, std::string& error) {
     return false;
 }
 
-bool WriteAll(int descriptor, const uint8_t* data, uint64_t n) {
+bool WriteAll(const OutputFile& out, const uint8_t* data, uint64_t n) {
+    if (out.sumOnly) {
+        return true;
+    }
     while (n > 0) {
-        ssize_t wrote = write(descriptor, data, n < 0x40000000u ? n : 0x40000000u);
+        ssize_t wrote = write(out.descriptor, data, n < 0x40000000u ? n : 0x40000000u);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -43,7 +47,7 @@ bool WriteAll(int descriptor, const uint8_t* data, uint64_t n) {
 }
 
 bool FlushPending(OutputFile& out, std::string& error) {
-    if (!WriteAll(out.descriptor, out.pending.data(), out.pending.size())) {
+    if (!WriteAll(out, out.pending.data(), out.pending.size())) {
         return Failed(out.path, error);
     }
     out.pending.clear();
@@ -109,18 +113,48 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+namespace {
+
+// An existing target that is no regular file is opened as it is, as cp opens it.
+bool BeginDirectOutput(OutputFile& out, std::string& error) {
+    out.descriptor = open(out.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out.descriptor < 0) {
+        return Failed(out.path, error);
+    }
+    out.direct = true;
+    return true;
+}
+
+} // namespace
+
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     out = OutputFile();
     out.path = path;
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        return BeginDirectOutput(out, error);
+    }
     std::string pattern = path + ".mksfx-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    sigset_t saved;
+    HoldInterrupts(saved);
     out.descriptor = mkstemp(name.data());
-    if (out.descriptor < 0) {
-        return Failed(path, error);
+    int made = errno;
+    if (out.descriptor >= 0) {
+        out.temporary = name.data();
+        KeepTemporary(TEMPORARY_FILE, out.temporary);
     }
-    out.temporary = name.data();
-    return true;
+    ReleaseInterrupts(saved);
+    errno = made;
+    return out.descriptor >= 0 || Failed(path, error);
+}
+
+OutputFile SumOnlyOutput(uint64_t at) {
+    OutputFile out;
+    out.sumOnly = true;
+    out.written = at;
+    return out;
 }
 
 bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error) {
@@ -131,7 +165,7 @@ bool WriteOutput(OutputFile& out, ByteView bytes, std::string& error) {
         return out.pending.size() < PENDING_LIMIT || FlushPending(out, error);
     }
     return FlushPending(out, error) &&
-           (WriteAll(out.descriptor, bytes.data, bytes.size) || Failed(out.path, error));
+           (WriteAll(out, bytes.data, bytes.size) || Failed(out.path, error));
 }
 
 // Read into a buffer that stays in the processor's cache, summed there and written from there:
@@ -157,7 +191,7 @@ bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_
         ByteView step(out.pending.data(), static_cast<uint64_t>(got));
         out.wordSum += WordSum(step, out.written);
         out.written += step.size;
-        if (!WriteAll(out.descriptor, step.data, step.size)) {
+        if (!WriteAll(out, step.data, step.size)) {
             out.pending.clear();
             return Failed(out.path, error);
         }
@@ -174,8 +208,7 @@ bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& er
     }
     off_t end = lseek(out.descriptor, 0, SEEK_CUR);
     if (end < 0 || lseek(out.descriptor, static_cast<off_t>(at), SEEK_SET) < 0 ||
-        !WriteAll(out.descriptor, bytes.data, bytes.size) ||
-        lseek(out.descriptor, end, SEEK_SET) < 0) {
+        !WriteAll(out, bytes.data, bytes.size) || lseek(out.descriptor, end, SEEK_SET) < 0) {
         return Failed(out.path, error);
     }
     return true;
@@ -184,7 +217,7 @@ bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& er
 bool FinishOutput(OutputFile& out, std::string& error) {
     bool ok = FlushPending(out, error);
     // mkstemp makes the file private; an image is an ordinary file for whoever runs it.
-    if (ok && fchmod(out.descriptor, 0644) != 0) {
+    if (ok && !out.direct && fchmod(out.descriptor, 0644) != 0) {
         ok = Failed(out.path, error);
     }
     int closed = close(out.descriptor);
@@ -192,15 +225,20 @@ bool FinishOutput(OutputFile& out, std::string& error) {
     if (ok && closed != 0) {
         ok = Failed(out.path, error);
     }
-    if (ok && std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
-        ok = Failed(out.path, error);
-    }
-    if (!ok) {
+    if (!ok || out.direct) {
         AbandonOutput(out);
-        return false;
+        return ok;
     }
+    sigset_t saved;
+    HoldInterrupts(saved);
+    if (std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
+        ok = Failed(out.path, error);
+        unlink(out.temporary.c_str());
+    }
+    ForgetTemporary(TEMPORARY_FILE);
+    ReleaseInterrupts(saved);
     out.temporary.clear();
-    return true;
+    return ok;
 }
 
 void AbandonOutput(OutputFile& out) {
@@ -209,7 +247,11 @@ void AbandonOutput(OutputFile& out) {
         out.descriptor = -1;
     }
     if (!out.temporary.empty()) {
+        sigset_t saved;
+        HoldInterrupts(saved);
         unlink(out.temporary.c_str());
+        ForgetTemporary(TEMPORARY_FILE);
+        ReleaseInterrupts(saved);
         out.temporary.clear();
     }
 }

@@ -143,14 +143,25 @@ bool WriteImage(const StubFile& stub, const Bytes& config, const ZipArchive& arc
         return false;
     }
     // The head is sealed with the payload's sum, taken while the payload is written: a stand-in of
-    // its size goes first and the head over it last.
+    // its size goes first and the head over it last. A device or a pipe takes its bytes once and
+    // in order, so for it the sum is taken in a pass that writes nothing, and the head goes first.
     Bytes head(payloadOffset, 0);
     RecordValues values = {static_cast<int64_t>(layout.endRecordOffset - payloadOffset),
                            archive.totalUncompressed, flags};
-    if (!WriteOutput(out, head, error) || !WritePayload(archive, layout, source, out, error) ||
-        !BuildImageHead(stub, config, values, out.written - payloadOffset, out.wordSum, head,
-                        error) ||
-        !WriteOutputAt(out, 0, head, error)) {
+    bool ok;
+    if (out.direct) {
+        OutputFile sum = SumOnlyOutput(payloadOffset);
+        ok = WritePayload(archive, layout, source, sum, error) &&
+             BuildImageHead(stub, config, values, sum.written - payloadOffset, sum.wordSum, head,
+                            error) &&
+             WriteOutput(out, head, error) && WritePayload(archive, layout, source, out, error);
+    } else {
+        ok = WriteOutput(out, head, error) && WritePayload(archive, layout, source, out, error) &&
+             BuildImageHead(stub, config, values, out.written - payloadOffset, out.wordSum, head,
+                            error) &&
+             WriteOutputAt(out, 0, head, error);
+    }
+    if (!ok) {
         AbandonOutput(out);
         return false;
     }

@@ -2,8 +2,10 @@
 #include "base/records.h"
 #include "tools/mksfx/code_page.h"
 #include "tools/mksfx/command_line.h"
+#include "tools/mksfx/entry_names.h"
 #include "tools/mksfx/files.h"
 #include "tools/mksfx/image_writer.h"
+#include "tools/mksfx/interrupt.h"
 #include "tools/mksfx/spanning.h"
 #include "tools/mksfx/zip_archive.h"
 
@@ -38,12 +40,26 @@ bool CheckOutputIsNew(const MksfxOptions& o, std::string& error) {
     return true;
 }
 
+// A disk size that the command line gave, too small for these inputs.
+bool CheckDiskSize(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
+                   const ZipArchive& archive, ByteView source, std::string& error) {
+    if (!o.span) {
+        return true;
+    }
+    uint64_t least = LeastDiskBytes(stub, config, archive, source);
+    if (o.spanBytes < least) {
+        error = "--span: BYTES must be at least " + std::to_string(least) +
+                " for this STUB, ARCHIVE and texts (disk 1 holds the program, " +
+                std::to_string(stub.bytes.size()) + " bytes), not " + std::to_string(o.spanBytes);
+        return false;
+    }
+    return true;
+}
+
 // What the image will do differently from what the archive's writer meant, said before it is made.
 void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
-    for (const std::string& name : Utf8Names(archive)) {
-        Say(0, "warning: entry '" + Printable(name) +
-                   "' is named in UTF-8; the program reads names in the Windows code page "
-                   "and will write it under another name");
+    for (const std::string& warning : NameWarnings(archive, o.codePage)) {
+        Say(0, warning);
     }
     if (AnyEncrypted(archive) && (o.flags & SF_ASK_PASSWORD) == 0) {
         o.flags |= SF_ASK_PASSWORD;
@@ -74,6 +90,8 @@ int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) 
     int status = 0;
     if (!ReadZipArchive(source.bytes, archive, error)) {
         status = Say(EXIT_REFUSED, o.archive + ": " + error);
+    } else if (!CheckDiskSize(o, stub, config, archive, source.bytes, error)) {
+        status = Say(EXIT_COMMAND_LINE, error);
     } else {
         NoteArchive(archive, o);
         if (o.span) {
@@ -90,6 +108,7 @@ int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) 
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
+    RemoveTemporariesOnInterrupt();
     MksfxOptions options;
     std::string error;
     Bytes config;

@@ -2,8 +2,10 @@
 
 #include "base/records.h"
 #include "tools/mksfx/files.h"
+#include "tools/mksfx/interrupt.h"
 #include "tools/mksfx/pe_checksum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +68,28 @@ void PlaceData(SpanWriter& w, const uint8_t* data, uint64_t n, const Bytes& desc
     }
 }
 
+// What the stub reads of an entry in one piece from one disk: the header, its name and extra
+// field, the encryption header, and the descriptor of an entry with no further data. `rest` is
+// the data that follows, which may be cut.
+Bytes EntryHead(const ZipEntry& e, ByteView source, uint64_t& rest) {
+    Bytes head = LocalRecord(e);
+    uint64_t inHead =
+        IsEncrypted(e) ? std::min<uint64_t>(ZIP_CRYPT_HEADER_SIZE, e.compressedSize) : 0;
+    PutBytes(head, source.data + e.dataOffset, inHead);
+    rest = e.compressedSize - inHead;
+    if (rest == 0 && HasDescriptor(e)) {
+        PutBytes(head, DescriptorRecord(e));
+    }
+    return head;
+}
+
+// Disk 1 holds the program either way: alone, beside the set's first .ZIP file, or with the
+// archive's first part after it in its own file. Room is kept for the byte of padding that an odd
+// length of that file brings.
+uint64_t ProgramRoom(const StubFile& stub, const Bytes& config) {
+    return stub.bytes.size() + config.size() + 1;
+}
+
 bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::string& error) {
     w.disks.assign(1, Bytes());
     if (!PlaceRecord(w, Bytes(kSpanningSig, kSpanningSig + 4), "the spanning marker", error)) {
@@ -75,17 +99,9 @@ bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::stri
     std::vector<uint16_t> disks(archive.entries.size());
     for (size_t index : archive.fileOrder) {
         const ZipEntry& e = archive.entries[index];
-        // What the stub reads in one piece from one disk: the header, its name and extra field,
-        // the encryption header, and the descriptor of an entry with no further data.
-        Bytes head = LocalRecord(e);
-        uint64_t inHead =
-            IsEncrypted(e) ? std::min<uint64_t>(ZIP_CRYPT_HEADER_SIZE, e.compressedSize) : 0;
-        PutBytes(head, source.data + e.dataOffset, inHead);
+        uint64_t rest = 0;
+        Bytes head = EntryHead(e, source, rest);
         Bytes descriptor = HasDescriptor(e) ? DescriptorRecord(e) : Bytes();
-        uint64_t rest = e.compressedSize - inHead;
-        if (rest == 0) {
-            head.insert(head.end(), descriptor.begin(), descriptor.end());
-        }
         std::string what = "the header of entry '" + e.centralName + "'";
         if (!PlaceRecord(w, head, what, error)) {
             return false;
@@ -93,7 +109,7 @@ bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::stri
         disks[index] = static_cast<uint16_t>(w.disks.size() - 1);
         offsets[index] = Here(w) - static_cast<uint32_t>(head.size());
         if (rest != 0) {
-            PlaceData(w, source.data + e.dataOffset + inHead, rest, descriptor);
+            PlaceData(w, source.data + e.dataOffset + e.compressedSize - rest, rest, descriptor);
         }
     }
     uint16_t centralDisk = 0;
@@ -160,28 +176,23 @@ bool IsEmptyFolder(const std::string& path) {
     return entries <= 2;
 }
 
-void RemoveTree(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
-    if (dir != nullptr) {
-        while (dirent* item = readdir(dir)) {
-            std::string name = item->d_name;
-            if (name != "." && name != "..") {
-                RemoveTree(path + "/" + name);
-            }
-        }
-        closedir(dir);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 std::string WithExtension(const std::string& name, const char* extension) {
     size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
 }
 
 } // namespace
+
+uint64_t LeastDiskBytes(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                        ByteView source) {
+    uint64_t least = ProgramRoom(stub, config) + sizeof kSpanningSig;
+    for (const ZipEntry& e : archive.entries) {
+        uint64_t rest = 0;
+        least = std::max<uint64_t>(least, EntryHead(e, source, rest).size());
+        least = std::max<uint64_t>(least, CentralRecord(e, 0, 0).size());
+    }
+    return std::max<uint64_t>(least, EndRecordBytes({}, archive.comment).size());
+}
 
 std::string DiskLabel(size_t disk) {
     char label[32];
@@ -194,10 +205,8 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
                       std::string& error) {
     flags |= SF_SPANNED | (request.exe ? uint32_t{SF_SPAN_EXE} : 0u);
     RecordValues values = {-1, archive.totalUncompressed, flags};
-    // Disk 1 holds the program either way: alone, beside the set's first .ZIP file, or with the
-    // archive's first part after it in its own file, where the offsets count from its start. Room
-    // is kept for the byte of padding that an odd length of that file brings.
-    uint64_t longestHead = stub.bytes.size() + config.size() + 1;
+    // On disk 1 with the archive after the program, the offsets count from the file's start.
+    uint64_t longestHead = ProgramRoom(stub, config);
     SpanWriter w;
     w.capacity = request.diskBytes;
     w.firstCapacity = longestHead < w.capacity ? w.capacity - longestHead : 0;
@@ -247,8 +256,16 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& e
     std::string temporary = request.folder + ".mksfx-XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        error = temporary + ": " + std::strerror(errno);
+    sigset_t saved;
+    HoldInterrupts(saved);
+    bool made = mkdtemp(name.data()) != nullptr;
+    int why = errno;
+    if (made) {
+        KeepTemporary(TEMPORARY_FOLDER, name.data());
+    }
+    ReleaseInterrupts(saved);
+    if (!made) {
+        error = temporary + ": " + std::strerror(why);
         return false;
     }
     temporary = name.data();
@@ -270,6 +287,7 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& e
                                 set.zipFiles[i], error);
         }
     }
+    HoldInterrupts(saved);
     if (ok) {
         rmdir(request.folder.c_str());
         if (std::rename(temporary.c_str(), request.folder.c_str()) != 0) {
@@ -278,7 +296,9 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& e
         }
     }
     if (!ok) {
-        RemoveTree(temporary);
+        RemoveFolderTree(temporary.c_str());
     }
+    ForgetTemporary(TEMPORARY_FOLDER);
+    ReleaseInterrupts(saved);
     return ok;
 }

@@ -22,6 +22,11 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
                       ByteView source, uint32_t flags, const SpanRequest& request, DiskSet& set,
                       std::string& error);
 
+// The least disk size that holds disk 1's program with the marker that opens the set after it,
+// and each record that the stub reads in one piece from one disk.
+uint64_t LeastDiskBytes(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                        ByteView source);
+
 // Writes the set under request.folder, all of it or nothing.
 bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& error);
 

@@ -16,7 +16,6 @@ enum : uint16_t {
     FLAG_ENCRYPTED = 0x1,
     FLAG_DESCRIPTOR = 0x8,
     FLAG_STRONG_ENCRYPTION = 0x40,
-    FLAG_UTF8 = 0x800,
     FLAG_MASKED_CENTRAL = 0x2000,
     METHOD_STORED = 0,
     METHOD_DEFLATED = 8,
@@ -108,6 +107,41 @@ bool ReadCentralHeader(ByteView b, uint64_t at, uint64_t limit, ZipEntry& entry,
     return true;
 }
 
+// The methods of the ZIP format that the program does not decode, by name.
+const char* MethodName(uint16_t method) {
+    static const struct {
+        uint16_t method;
+        const char* name;
+    } kMethods[] = {
+        {1, "Shrink"},
+        {2, "Reduce"},
+        {3, "Reduce"},
+        {4, "Reduce"},
+        {5, "Reduce"},
+        {6, "Implode"},
+        {9, "Deflate64"},
+        {10, "PKWARE DCL Implode"},
+        {12, "bzip2"},
+        {14, "LZMA"},
+        {16, "IBM z/OS CMPSC"},
+        {18, "IBM TERSE"},
+        {19, "IBM LZ77 z"},
+        {20, "Zstandard, old number"},
+        {93, "Zstandard"},
+        {94, "MP3"},
+        {95, "XZ"},
+        {96, "JPEG"},
+        {97, "WavPack"},
+        {98, "PPMd"},
+    };
+    for (const auto& known : kMethods) {
+        if (known.method == method) {
+            return known.name;
+        }
+    }
+    return nullptr;
+}
+
 // What the stub cannot extract, judged from the central header.
 bool CheckEntrySupported(const ZipEntry& e, std::string& error) {
     if (e.compressedSize == 0xFFFFFFFFu || e.uncompressedSize == 0xFFFFFFFFu ||
@@ -118,11 +152,13 @@ bool CheckEntrySupported(const ZipEntry& e, std::string& error) {
         return EntryError(error, e.centralName, "strong encryption is not supported");
     }
     if (e.method == METHOD_AES) {
-        return EntryError(error, e.centralName, "AES encryption is not supported");
+        return EntryError(error, e.centralName, "AES encryption (method 99) is not supported");
     }
     if (e.method != METHOD_STORED && e.method != METHOD_DEFLATED) {
+        const char* known = MethodName(e.method);
         return EntryError(error, e.centralName,
                           "compression method " + std::to_string(e.method) +
+                              (known != nullptr ? std::string(" (") + known + ")" : "") +
                               " is not supported (only stored and deflated)");
     }
     if (e.centralName.size() > MAX_NAME_LENGTH) {
@@ -200,20 +236,6 @@ bool IsEncrypted(const ZipEntry& entry) {
 
 bool AnyEncrypted(const ZipArchive& archive) {
     return std::any_of(archive.entries.begin(), archive.entries.end(), IsEncrypted);
-}
-
-std::vector<std::string> Utf8Names(const ZipArchive& archive) {
-    auto wide = [](const std::string& name) {
-        return std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
-    };
-    std::vector<std::string> names;
-    for (const ZipEntry& e : archive.entries) {
-        if (((e.flags | e.localFlags) & FLAG_UTF8) != 0 &&
-            (wide(e.centralName) || wide(e.localName))) {
-            names.push_back(e.centralName);
-        }
-    }
-    return names;
 }
 
 std::string Printable(const std::string& name) {

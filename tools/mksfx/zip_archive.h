@@ -44,9 +44,6 @@ bool ReadZipArchive(ByteView source, ZipArchive& archive, std::string& error);
 bool HasDescriptor(const ZipEntry& entry);
 bool IsEncrypted(const ZipEntry& entry);
 bool AnyEncrypted(const ZipArchive& archive);
-// Names flagged as UTF-8 (bit 11) that hold bytes above 0x7F, as they can be shown on a terminal:
-// the program takes every name in the Windows code page, so these come out under other names.
-std::vector<std::string> Utf8Names(const ZipArchive& archive);
 // An entry's name with control bytes (a NUL among them) shown as '?'.
 std::string Printable(const std::string& name);
 // Signature up to the end of the extra field, the sizes and CRC filled in.

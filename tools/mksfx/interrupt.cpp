@@ -1,0 +1,131 @@
+#include "tools/mksfx/interrupt.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace {
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+enum : int {
+    TREE_DEPTH = 8,   // a set is its folder, one folder per disk, the disk's files
+    TREE_PASSES = 64, // listings of one folder while entries still go away
+};
+
+// Written only with the interrupts held, read only by the handler: the handler never sees a
+// path half copied.
+volatile sig_atomic_t gKept[2];
+char gKeptPath[2][PATH_MAX];
+
+void InterruptSet(sigset_t& set) {
+    sigemptyset(&set);
+    for (int interrupt : kInterrupts) {
+        sigaddset(&set, interrupt);
+    }
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Entries leave the listing while it is read, so a folder is listed again until it is empty or
+// nothing more can be removed.
+void RemoveInside(int folder, int depth) {
+    alignas(8) char listing[4096];
+    for (int pass = 0; pass < TREE_PASSES; ++pass) {
+        if (lseek(folder, 0, SEEK_SET) < 0) {
+            return;
+        }
+        bool seen = false, removed = false;
+        ssize_t got;
+        while ((got = getdents64(folder, listing, sizeof listing)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const dirent64* item = reinterpret_cast<const dirent64*>(listing + at);
+                at += item->d_reclen;
+                if (IsDotOrDotDot(item->d_name)) {
+                    continue;
+                }
+                seen = true;
+                if (unlinkat(folder, item->d_name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                int inner = depth > 0 ? openat(folder, item->d_name,
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                      : -1;
+                if (inner >= 0) {
+                    RemoveInside(inner, depth - 1);
+                    close(inner);
+                }
+                removed = unlinkat(folder, item->d_name, AT_REMOVEDIR) == 0 || removed;
+            }
+        }
+        if (!seen || !removed) {
+            return;
+        }
+    }
+}
+
+void OnInterrupt(int interrupt) {
+    if (gKept[TEMPORARY_FILE]) {
+        unlink(gKeptPath[TEMPORARY_FILE]);
+    }
+    if (gKept[TEMPORARY_FOLDER]) {
+        RemoveFolderTree(gKeptPath[TEMPORARY_FOLDER]);
+    }
+    // Ended by the signal itself, so that whoever started the tool sees why it ended.
+    signal(interrupt, SIG_DFL);
+    raise(interrupt);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, interrupt);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+} // namespace
+
+void RemoveTemporariesOnInterrupt() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    InterruptSet(action.sa_mask);
+    for (int interrupt : kInterrupts) {
+        struct sigaction before;
+        if (sigaction(interrupt, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(interrupt, &action, nullptr);
+        }
+    }
+}
+
+void HoldInterrupts(sigset_t& saved) {
+    sigset_t held;
+    InterruptSet(held);
+    sigprocmask(SIG_BLOCK, &held, &saved);
+}
+
+void ReleaseInterrupts(const sigset_t& saved) {
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void KeepTemporary(TemporaryKind kind, const std::string& path) {
+    // A path longer than the system takes cannot have been made.
+    if (path.size() < sizeof gKeptPath[kind]) {
+        path.copy(gKeptPath[kind], path.size());
+        gKeptPath[kind][path.size()] = '\0';
+        gKept[kind] = 1;
+    }
+}
+
+void ForgetTemporary(TemporaryKind kind) {
+    gKept[kind] = 0;
+}
+
+void RemoveFolderTree(const char* path) {
+    int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        RemoveInside(folder, TREE_DEPTH);
+        close(folder);
+    }
+    rmdir(path);
+}
