@@ -3,9 +3,11 @@
 // each extraction run an inner one (RunExtraction, engine/archive_walk.cpp).
 //
 // Who may raise a failure or unwind, and what a jump leaves behind:
-//   engine/archive_file.cpp   open, disk prompts (Abort)  the archive file closed or none open
+//   engine/archive_file.cpp   open, disk prompts (Abort), at an open: the archive file closed or
+//                             short or failed reads       none open; at a read: what its caller
+//                                                         holds (a refill: as block_io below)
 //   engine/archive_walk.cpp   records, names, passwords   a folder or file already made stays
-//   engine/block_io.cpp       reads, writes, abort poll   the output file open, as far as it got:
+//   engine/block_io.cpp       writes, abort poll          the output file open, as far as it got:
 //                                                         RunExtraction closes it
 //   engine/decrypt.cpp        the encryption header       nothing written for that entry
 //   engine/entry_output.cpp   create, method, CRC         the file closed; a bad-CRC file stays

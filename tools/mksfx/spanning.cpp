@@ -19,9 +19,10 @@ const uint8_t kSpanningSig[4] = {'P', 'K', 7, 8};
 const uint8_t kSpanningTempSig[4] = {'P', 'K', '0', '0'};
 
 // The archive's bytes over the disks. Records are never cut: the stub reads a cut signature or
-// local header again, whole, from the next disk, and a name, an encryption header or a
-// descriptor not at all across a disk end. Only entry data is cut, and the last data byte
-// stays with its descriptor.
+// local header again, whole, from the next disk, and a name or a descriptor not at all across a
+// disk end. Only entry data is cut, and the last data byte stays with its descriptor. An
+// encryption header is entry data, which the stub reads on from the next disk, but it stays
+// with its local header all the same: other tools may read the set too.
 struct SpanWriter {
     std::vector<Bytes> disks;
     uint64_t firstCapacity, capacity;
