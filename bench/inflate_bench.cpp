@@ -1,8 +1,8 @@
 // Two builds of the decoder and zlib's inflate decode the same raw Deflate streams in one run: the
 // decoder compiled as the product ships it (-Os) and at -O2. The samples are made-up data of
 // several kinds and real data gathered at run time from files of this machine: text, programs and
-// libraries, already compressed files, and all three mixed. Each benchmark reports its output bytes per
-// second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's,
+// libraries, already compressed files, and all three mixed. Each benchmark reports its output bytes
+// per second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's,
 // measured in pairs with zlib (below 1: faster than zlib).
 //
 // Repetitions (their median is taken) steady the numbers further:
