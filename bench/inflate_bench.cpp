@@ -1,9 +1,8 @@
-// Four builds of the decoder and zlib's inflate decode the same raw Deflate streams in one run:
-// the decoder with its 64-bit loop ("wide") and with only the loop that the 32-bit product ships
-// ("nowide"), each at the product's -Os and at -O2. The samples are made-up data of several kinds
-// and real data gathered at run time from files of this machine: text, programs and libraries,
-// already compressed files, and all three mixed. Each benchmark reports its output bytes per
-// second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's,
+// Two builds of the decoder and zlib's inflate decode the same raw Deflate streams in one run: the
+// decoder compiled as the product ships it (-Os) and at -O2. The samples are made-up data of
+// several kinds and real data gathered at run time from files of this machine: text, programs and
+// libraries, already compressed files, and all three mixed. Each benchmark reports its output bytes
+// per second; at the end a table gives zlib's speed and each build's time as a multiple of zlib's,
 // measured in pairs with zlib (below 1: faster than zlib).
 //
 // Repetitions (their median is taken) steady the numbers further:
@@ -22,16 +21,10 @@
 #include <map>
 #include <string>
 
-// The entries of the four builds (bench/inflate_bench_hooks.cpp): each decodes a whole stream
-// into the target and answers InflateStream's result.
-int InflateBench_os_wide(const uint8_t* stream, uint32_t size, uint8_t* target,
-                         uint32_t targetSize);
-int InflateBench_os_nowide(const uint8_t* stream, uint32_t size, uint8_t* target,
-                           uint32_t targetSize);
-int InflateBench_o2_wide(const uint8_t* stream, uint32_t size, uint8_t* target,
-                         uint32_t targetSize);
-int InflateBench_o2_nowide(const uint8_t* stream, uint32_t size, uint8_t* target,
-                           uint32_t targetSize);
+// The entries of the two builds (bench/inflate_bench_hooks.cpp): each decodes a whole stream into
+// the target and answers InflateStream's result.
+int InflateBench_os(const uint8_t* stream, uint32_t size, uint8_t* target, uint32_t targetSize);
+int InflateBench_o2(const uint8_t* stream, uint32_t size, uint8_t* target, uint32_t targetSize);
 
 namespace {
 
@@ -45,10 +38,8 @@ struct DecoderBuild {
 };
 
 const DecoderBuild kBuilds[] = {
-    {"-Os nowide", InflateBench_os_nowide},
-    {"-Os wide", InflateBench_os_wide},
-    {"-O2 nowide", InflateBench_o2_nowide},
-    {"-O2 wide", InflateBench_o2_wide},
+    {"-Os shipped", InflateBench_os},
+    {"-O2", InflateBench_o2},
 };
 
 enum FileKind { FILE_TEXT, FILE_BINARY, FILE_PACKED };

@@ -26,16 +26,6 @@ if(KOLBEX_TARGET STREQUAL "windows")
     endif()
 endif()
 
-# The decoder's 64-bit loop, where pointers are 64 bits wide. Off, a 64-bit build decodes with the
-# loop of the 32-bit product, which has no other.
-option(KOLBEX_WIDE_LOOP "decode with the 64-bit loop on 64-bit builds" ON)
-# With it on, a 64-bit host build also makes the decoder without it, so that the decoder's tests
-# and fuzzer run the shipped loop as well.
-set(KOLBEX_NOWIDE_VARIANT OFF)
-if(KOLBEX_WIDE_LOOP AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT KOLBEX_TARGET STREQUAL "windows")
-    set(KOLBEX_NOWIDE_VARIANT ON)
-endif()
-
 set(KOLBEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # kolbex_san_twins(var lib...) sets var to the libraries given, each replaced by its twin built
@@ -52,47 +42,68 @@ function(kolbex_san_twins var)
     set(${var} ${libs} PARENT_SCOPE)
 endfunction()
 
-# kolbex_add_library(name SOURCES ... LIBS ...) makes the static library `name` and, on the host,
-# its twin `name_san` built with AddressSanitizer and UndefinedBehaviorSanitizer, so that every
-# unit test can run both ways.
+# kolbex_add_twins(name KIND STATIC|EXECUTABLE SOURCES ... LIBS ... OPTIONS ... [EXCLUDE_FROM_ALL])
+# makes `name` of the sources, compiled with the warnings and OPTIONS and linked with LIBS, and on
+# the host its twin `name_san`: the same, compiled and linked under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and linked with the `_san` twins of LIBS where they have one. A
+# library passes its include folders and libraries on to what links it. Sets kolbex_twins in the
+# caller to the targets made.
+function(kolbex_add_twins name)
+    cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "KIND" "SOURCES;LIBS;OPTIONS" ${ARGN})
+    set(targets ${name})
+    if(KOLBEX_TARGET STREQUAL "host")
+        list(APPEND targets ${name}_san)
+    endif()
+    set(exclude)
+    if(ARG_EXCLUDE_FROM_ALL)
+        set(exclude EXCLUDE_FROM_ALL)
+    endif()
+    if(ARG_KIND STREQUAL "EXECUTABLE")
+        set(scope PRIVATE)
+    else()
+        set(scope PUBLIC)
+    endif()
+    foreach(target ${targets})
+        if(ARG_KIND STREQUAL "EXECUTABLE")
+            add_executable(${target} ${exclude} ${ARG_SOURCES})
+        else()
+            add_library(${target} STATIC ${exclude} ${ARG_SOURCES})
+        endif()
+        target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
+        target_compile_options(${target} PRIVATE ${KOLBEX_WARNINGS} ${ARG_OPTIONS})
+        set(libs ${ARG_LIBS})
+        if(target STREQUAL "${name}_san")
+            kolbex_san_twins(libs ${ARG_LIBS})
+            target_compile_options(${target} PRIVATE ${KOLBEX_SAN_FLAGS})
+            target_link_options(${target} ${scope} ${KOLBEX_SAN_FLAGS})
+        endif()
+        target_link_libraries(${target} ${scope} ${libs})
+    endforeach()
+    set(kolbex_twins ${targets} PARENT_SCOPE)
+endfunction()
+
+# kolbex_add_library(name SOURCES ... LIBS ...) makes the static library `name` of the program's
+# own code, compiled as the product is, and on the host its sanitizer twin, so that every unit test
+# can run both ways. Sets kolbex_twins as kolbex_add_twins does.
 function(kolbex_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
-    target_compile_options(${name} PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS})
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    if(KOLBEX_TARGET STREQUAL "host")
-        add_library(${name}_san STATIC ${ARG_SOURCES})
-        target_include_directories(${name}_san PUBLIC ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
-        target_compile_options(${name}_san PRIVATE ${KOLBEX_WARNINGS} ${KOLBEX_FREESTANDING_FLAGS}
-            ${KOLBEX_SAN_FLAGS})
-        target_link_options(${name}_san PUBLIC ${KOLBEX_SAN_FLAGS})
-        kolbex_san_twins(san_libs ${ARG_LIBS})
-        target_link_libraries(${name}_san PUBLIC ${san_libs})
-    endif()
+    kolbex_add_twins(${name} KIND STATIC SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS}
+        OPTIONS ${KOLBEX_FREESTANDING_FLAGS})
+    set(kolbex_twins ${kolbex_twins} PARENT_SCOPE)
 endfunction()
 
 # kolbex_add_unit_test(name SOURCES ... LIBS ...) makes a GoogleTest program twice, plain and under
-# the sanitizers, and registers both with CTest.
+# the sanitizers, and registers both with CTest (labels unit and unit_san). Sets kolbex_twins as
+# kolbex_add_twins does.
 function(kolbex_add_unit_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    foreach(variant "" "_san")
-        set(target ${name}${variant})
-        add_executable(${target} ${ARG_SOURCES})
-        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${KOLBEX_GENERATED_DIR})
-        target_compile_options(${target} PRIVATE ${KOLBEX_WARNINGS})
-        set(libs ${ARG_LIBS})
-        if(variant STREQUAL "_san")
-            kolbex_san_twins(libs ${ARG_LIBS})
-        endif()
-        target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
-        if(variant STREQUAL "_san")
-            target_compile_options(${target} PRIVATE ${KOLBEX_SAN_FLAGS})
-            target_link_options(${target} PRIVATE ${KOLBEX_SAN_FLAGS})
-        endif()
-        add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES LABELS "unit${variant}")
-    endforeach()
+    kolbex_add_twins(${name} KIND EXECUTABLE SOURCES ${ARG_SOURCES}
+        LIBS ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name}_san COMMAND ${name}_san)
+    set_tests_properties(${name} PROPERTIES LABELS unit)
+    set_tests_properties(${name}_san PROPERTIES LABELS unit_san)
+    set(kolbex_twins ${kolbex_twins} PARENT_SCOPE)
 endfunction()
 
 # kolbex_source_paths(var target...) sets var to the full paths of the sources of the targets.

@@ -5,8 +5,7 @@ include(ExternalProject)
 set(kolbex_sub_args
     -G Ninja
     -DCMAKE_BUILD_TYPE=MinSizeRel
-    -DKOLBEX_GENERATED_DIR=${KOLBEX_GENERATED_DIR}
-    -DKOLBEX_WIDE_LOOP=${KOLBEX_WIDE_LOOP})
+    -DKOLBEX_GENERATED_DIR=${KOLBEX_GENERATED_DIR})
 
 foreach(arch i686 x86_64)
     if(arch STREQUAL "i686")

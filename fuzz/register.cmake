@@ -1,29 +1,22 @@
-# Runs the decoder's fuzzers, which the fuzz sub-build made, each for a bounded time: the one of
-# the 64-bit loop and, on a 64-bit host, the one of the loop the 32-bit product ships. New inputs go
-# to a corpus in the build tree; the fixtures are read-only seeds. A crash leaves its input beside
-# the corpus, to become a fixture with a test that replays it.
-set(kolbex_inflate_fuzzers inflate)
-if(KOLBEX_NOWIDE_VARIANT)
-    list(APPEND kolbex_inflate_fuzzers inflate_nowide)
-endif()
-foreach(name ${kolbex_inflate_fuzzers})
+# Runs the fuzzers that the fuzz sub-build made, each for a bounded time. New inputs go to a corpus
+# in the build tree; the fixtures are read-only seeds. A crash (or, for the run, a file written
+# outside the target folder) leaves its input beside the corpus, to become a fixture with a test
+# that replays it.
+
+# kolbex_add_fuzz_test(name max_len seeds) registers the fuzzer `name`_fuzz, fed inputs of up to
+# max_len bytes and seeded from the fixture folder seeds.
+function(kolbex_add_fuzz_test name max_len seeds)
     set(corpus ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
     file(MAKE_DIRECTORY ${corpus})
     add_test(NAME ${name}_fuzz
         COMMAND ${KOLBEX_FUZZ_DIR}/fuzz/${name}_fuzz
-            -max_total_time=30 -max_len=4096 -timeout=10
+            -max_total_time=30 -max_len=${max_len} -timeout=10
             -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-corpus/${name}-
-            ${corpus} ${PROJECT_SOURCE_DIR}/tests/fixtures/inflate)
+            ${corpus} ${seeds})
     set_tests_properties(${name}_fuzz PROPERTIES LABELS "fuzz" TIMEOUT 120)
-endforeach()
+endfunction()
 
-# The whole run's fuzzer, seeded with small images that mksfx made (tests/fixtures/run). A crash or
-# a file written outside the target folder leaves its input beside the corpus.
-set(kolbex_run_corpus ${PROJECT_BINARY_DIR}/fuzz-corpus/run)
-file(MAKE_DIRECTORY ${kolbex_run_corpus})
-add_test(NAME run_fuzz
-    COMMAND ${KOLBEX_FUZZ_DIR}/fuzz/run_fuzz
-        -max_total_time=30 -max_len=8192 -timeout=10
-        -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-corpus/run-
-        ${kolbex_run_corpus} ${PROJECT_SOURCE_DIR}/tests/fixtures/run)
-set_tests_properties(run_fuzz PROPERTIES LABELS "fuzz" TIMEOUT 120)
+# The decoder, on raw Deflate streams.
+kolbex_add_fuzz_test(inflate 4096 ${PROJECT_SOURCE_DIR}/tests/fixtures/inflate)
+# The whole run, on small images that mksfx made (tests/fixtures/run).
+kolbex_add_fuzz_test(run 8192 ${PROJECT_SOURCE_DIR}/tests/fixtures/run)

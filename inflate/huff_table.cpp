@@ -8,6 +8,10 @@ namespace {
 
 const char kNoMemoryText[] = "not enough memory";
 
+enum : int {
+    HUFF_LIVE_TABLES = 4, // first-level tables alive at once; a block needs two
+};
+
 // The tables built and not yet freed, by their first-level table. A block holds at most two at a
 // time; they are kept here so that a failure report, which unwinds past the block decoder, leaves
 // none behind.

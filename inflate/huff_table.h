@@ -26,7 +26,16 @@ enum : int {
     HUFF_MAX_BITS = 16,
     HUFF_MAX_SYMBOLS = 288,
     HUFF_MAX_LEVELS = 16,
-    HUFF_LIVE_TABLES = 4, // first-level tables alive at once; a block needs two
+};
+
+// First-level index bits that the block decoders ask of BuildHuffTable. Most codes are then found
+// with one lookup; the fast loop's refills are sized by the largest of them.
+enum : int {
+    literalLookupBits = 9, // a dynamic block's literal/length code
+    distanceLookupBits = 6,
+    CODE_LENGTH_LOOKUP_BITS = 7,
+    FIXED_LITERAL_LOOKUP_BITS = 7,
+    FIXED_DISTANCE_LOOKUP_BITS = 5,
 };
 
 // Eight bytes on every target: a slot's address is then one scaled index from its table's, and

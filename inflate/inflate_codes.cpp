@@ -1,13 +1,10 @@
 #include "inflate/inflate_codes.h"
 
-#include "base/bytes.h"
+#include "base/io_buffers.h"
+#include "inflate/inflate_bits.h"
 #include "inflate/inflate_fast.h"
-
-InflateStateData InflateState;
-
-const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
-                               0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
-                               0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+#include "inflate/inflate_hooks.h"
+#include "inflate/inflate_window.h"
 
 // Length codes 257 to 287; 286 and 287 have no meaning and become invalid slots.
 const uint16_t lengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
@@ -23,6 +20,10 @@ const uint16_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 namespace {
+
+// What a code without symbols becomes: a table whose one slot, looked up with no bits, is
+// invalid. Both loops then meet it as any invalid code.
+const HuffEntry kNoCode = {HUFF_INVALID, 0, 0, 0};
 
 // The byte-by-byte way of TopUpBits, near and at the end of the input. Answers 0 when the input
 // has run dry for longer than any valid stream can.
@@ -83,35 +84,17 @@ inline const HuffEntry* FinishLookup(const HuffEntry* entry, uint32_t& bitBuffer
 
 } // namespace
 
-void GiveBackInput(const uint8_t* in, uint32_t bits, uint32_t count) {
-    const uint8_t* const entryIn = IoBuffers.inputNext;
-    const uint32_t taken = static_cast<uint32_t>(in - entryIn);
-    uint32_t back = count >> 3;
-    if (back > taken) {
-        back = taken;
-    }
-    in -= back;
-    count -= back * 8;
-    if (in != entryIn) {
-        InflateState.fetchedByte = in[-1];
-    }
-    IoBuffers.inputLeft -= static_cast<int32_t>(in - entryIn);
-    IoBuffers.inputNext = in;
-    // At most the bits the fast loop was given remain, and those were 31 or fewer.
-    InflateState.bitBuffer = bits & ((1u << count) - 1);
-    InflateState.bitCount = static_cast<uint16_t>(count);
-}
-
-void GiveBackAndFlush(const uint8_t* in, uint32_t bits, uint32_t count) {
-    GiveBackInput(in, bits, count);
-    FlushWindow(WINDOW_SIZE);
-}
-
 int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, int literalBits,
                  int distanceBits) {
-    // A code without symbols: any lookup in it is an invalid code.
+    // No table: a code without symbols. A block may rightly give every distance code the length 0
+    // when it holds literals only; only a length code in it is an error.
     if (literalTable == nullptr) {
-        return INFLATE_BAD_DATA;
+        literalTable = &kNoCode;
+        literalBits = 0;
+    }
+    if (distanceTable == nullptr) {
+        distanceTable = &kNoCode;
+        distanceBits = 0;
     }
     const uint32_t literalMask = bitMasks[literalBits];
     const uint32_t distanceMask = bitMasks[distanceBits];
@@ -123,11 +106,11 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
     uint32_t windowPos = InflateState.windowPos;
 
     for (;;) {
-        if (IoBuffers.inputLeft >= FAST_LOOP_START) {
+        if (IoBuffers.inputLeft >= FAST_LOOP_INPUT && windowPos < FAST_LOOP_WINDOW_END) {
             InflateState.bitBuffer = bitBuffer;
             InflateState.bitCount = static_cast<uint16_t>(bitCount);
             InflateState.windowPos = static_cast<uint16_t>(windowPos);
-            const int result = RunFastLoop(literalTable, distanceTable, literalMask, distanceMask);
+            const int result = DecodeFast(literalTable, distanceTable, literalMask, distanceMask);
             if (result != FAST_GO_ON) {
                 return result;
             }
@@ -138,30 +121,15 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         if (!TopUpBits(literalNeed, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
-        const HuffEntry* entry = literalTable + (bitBuffer & literalMask);
-        uint32_t kind = entry->extra;
-        if (kind == HUFF_LITERAL) {
-            // Most codes are literals found at the first level.
-            bitBuffer >>= entry->bits;
-            bitCount -= entry->bits;
-            window[windowPos] = static_cast<uint8_t>(entry->base);
-            if (++windowPos == WINDOW_SIZE) {
-                FlushWindow(WINDOW_SIZE);
-                windowPos = 0;
-            }
-            continue;
-        }
-        entry = FinishLookup(entry, bitBuffer, bitCount);
+        const HuffEntry* entry =
+            FinishLookup(literalTable + (bitBuffer & literalMask), bitBuffer, bitCount);
         if (entry == nullptr) {
             return INFLATE_BAD_DATA;
         }
-        kind = entry->extra;
+        uint32_t kind = entry->extra;
         if (kind == HUFF_LITERAL) {
             window[windowPos] = static_cast<uint8_t>(entry->base);
-            if (++windowPos == WINDOW_SIZE) {
-                FlushWindow(WINDOW_SIZE);
-                windowPos = 0;
-            }
+            windowPos = AdvanceWindow(windowPos, 1);
             continue;
         }
         if (kind == HUFF_END_BLOCK) {
@@ -174,15 +142,10 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         if (!TopUpBits(kind, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
-        uint32_t length = entry->base + (bitBuffer & bitMasks[kind]);
+        const uint32_t length = entry->base + (bitBuffer & bitMasks[kind]);
         bitBuffer >>= kind;
         bitCount -= kind;
 
-        // All distance lengths 0 is right for a block of literals only; a length code then has
-        // nothing to pair with.
-        if (distanceTable == nullptr) {
-            return INFLATE_BAD_DATA;
-        }
         if (!TopUpBits(distanceNeed, bitBuffer, bitCount)) {
             return INFLATE_BAD_DATA;
         }
@@ -198,11 +161,6 @@ int InflateCodes(const HuffEntry* literalTable, const HuffEntry* distanceTable, 
         bitBuffer >>= kind;
         bitCount -= kind;
 
-        // Rare enough here for the general copy, which splits at the window's end.
-        uint32_t source = (windowPos - distance) & WINDOW_MASK;
-        while (CopyMatchToWindowEnd(window, windowPos, source, length)) {
-            FlushWindow(WINDOW_SIZE);
-            windowPos = 0;
-        }
+        windowPos = CopyMatchInWindow(windowPos, distance, length);
     }
 }

@@ -1,12 +1,15 @@
 #include "inflate/inflate_dynamic.h"
 
 #include "inflate/huff_table.h"
+#include "inflate/inflate_bits.h"
 #include "inflate/inflate_codes.h"
+
+#include <cstdint>
+
+namespace {
 
 const uint16_t codeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-namespace {
 
 enum : uint32_t {
     MAX_LITERAL_CODES = 286,

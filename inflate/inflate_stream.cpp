@@ -1,7 +1,20 @@
 #include "inflate/inflate_stream.h"
 
+#include "base/io_buffers.h"
+#include "inflate/huff_table.h"
+#include "inflate/inflate_bits.h"
 #include "inflate/inflate_codes.h"
 #include "inflate/inflate_dynamic.h"
+#include "inflate/inflate_hooks.h"
+#include "inflate/inflate_window.h"
+
+namespace {
+
+int InflateBlock(int* last);
+int InflateStored();
+int InflateFixed();
+
+} // namespace
 
 int InflateStream() {
     // Tables of a stream that a failure report unwound are not needed by anyone any more.
@@ -30,6 +43,9 @@ int InflateStream() {
     return INFLATE_OK;
 }
 
+namespace {
+
+// Reads a block's header and decodes the block; *last receives its BFINAL bit.
 int InflateBlock(int* last) {
     NeedBits(1);
     *last = static_cast<int>(InflateState.bitBuffer & 1);
@@ -49,6 +65,7 @@ int InflateBlock(int* last) {
     }
 }
 
+// A stored block, after its three header bits.
 int InflateStored() {
     DropBits(InflateState.bitCount & 7u);
     NeedBits(16);
@@ -85,11 +102,7 @@ int InflateStored() {
             run = 1;
         }
         n -= run;
-        windowPos += run;
-        if (windowPos == WINDOW_SIZE) {
-            FlushWindow(WINDOW_SIZE);
-            windowPos = 0;
-        }
+        windowPos = AdvanceWindow(windowPos, run);
     }
     InflateState.bitBuffer = bitBuffer;
     InflateState.bitCount = static_cast<uint16_t>(bitCount);
@@ -97,6 +110,7 @@ int InflateStored() {
     return INFLATE_OK;
 }
 
+// A fixed-Huffman block, after its three header bits.
 int InflateFixed() {
     uint16_t lengths[HUFF_MAX_SYMBOLS];
     uint32_t s = 0;
@@ -113,7 +127,7 @@ int InflateFixed() {
         lengths[s] = 8;
     }
     HuffEntry* literalTable = nullptr;
-    int literalBits = 7;
+    int literalBits = FIXED_LITERAL_LOOKUP_BITS;
     BuildHuffTable(lengths, 288, 257, lengthBase, lengthExtra, &literalTable, &literalBits);
 
     // 30 codes of the 32 five-bit patterns: always incomplete, and the two left over (distance
@@ -122,7 +136,7 @@ int InflateFixed() {
         lengths[s] = 5;
     }
     HuffEntry* distanceTable = nullptr;
-    int distanceBits = 5;
+    int distanceBits = FIXED_DISTANCE_LOOKUP_BITS;
     BuildHuffTable(lengths, 30, 0, distanceBase, distanceExtra, &distanceTable, &distanceBits);
 
     const int result = InflateCodes(literalTable, distanceTable, literalBits, distanceBits);
@@ -130,3 +144,5 @@ int InflateFixed() {
     FreeHuffTable(distanceTable);
     return result == INFLATE_BAD_DATA ? INFLATE_BAD_DATA : INFLATE_OK;
 }
+
+} // namespace

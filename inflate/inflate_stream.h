@@ -8,12 +8,3 @@
 // the final block, else the code of the first block that failed; then the bytes still in the
 // window are not handed on.
 int InflateStream();
-
-// Reads a block's header and decodes the block; *last receives its BFINAL bit.
-int InflateBlock(int* last);
-
-// A stored block, after its three header bits.
-int InflateStored();
-
-// A fixed-Huffman block, after its three header bits.
-int InflateFixed();

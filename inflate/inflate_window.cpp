@@ -32,8 +32,21 @@ void FlushWindow(uint16_t count) {
     }
 }
 
-void CopyWindowBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
-    CopyMatch(to, from, n);
+uint32_t CopyMatchInWindow(uint32_t pos, uint32_t distance, uint32_t length) {
+    uint8_t* const window = IoBuffers.window;
+    uint32_t source = (pos - distance) & WINDOW_MASK;
+    while (length != 0) {
+        const uint32_t farther = source > pos ? source : pos;
+        uint32_t piece = WINDOW_SIZE - farther;
+        if (piece > length) {
+            piece = length;
+        }
+        CopyMatch(window + pos, window + source, piece);
+        source = (source + piece) & WINDOW_MASK;
+        length -= piece;
+        pos = AdvanceWindow(pos, piece);
+    }
+    return pos;
 }
 
 void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n) {

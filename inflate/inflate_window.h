@@ -77,12 +77,12 @@ __attribute__((always_inline)) inline void CopyFar(uint8_t* to, const uint8_t* f
 }
 
 // The less common copies: a source within 8 bytes before the target, a source that wrapped to
-// after the target, and a source that is the target itself. Out of line, so that the decoding
-// loops keep their registers.
+// after the target, and a source that is the target itself. Out of line, so that the fast loop
+// keeps its registers.
 void CopyNear(uint8_t* to, const uint8_t* from, uint32_t n);
 
 // Copies n bytes forward inside the window with the result of a byte-at-a-time copy. Inline, for
-// the fast loops' usual match.
+// the fast loop's usual match.
 __attribute__((always_inline)) inline void CopyMatch(uint8_t* to, const uint8_t* from, uint32_t n) {
     if (to - from >= 8) {
         CopyFar(to, from, n);
@@ -91,29 +91,21 @@ __attribute__((always_inline)) inline void CopyMatch(uint8_t* to, const uint8_t*
     }
 }
 
-// CopyMatch out of line: for the careful loop and the pieces of a match at the window's end, where
-// an inline copy would only add code.
-void CopyWindowBytes(uint8_t* to, const uint8_t* from, uint32_t n);
-
-// A match that meets the window's end, in pieces that end where the source or the target
-// reaches it, so that neither index wraps inside a piece. Stops as soon as the window has filled
-// and answers 1, so that the caller hands the window on and calls again with what is left;
-// answers 0 once the whole match is copied. A distance of 32768 copies every byte onto itself.
-__attribute__((always_inline)) inline int CopyMatchToWindowEnd(uint8_t* window, uint32_t& pos,
-                                                               uint32_t& source, uint32_t& length) {
-    while (length != 0) {
-        const uint32_t farther = source > pos ? source : pos;
-        uint32_t piece = WINDOW_SIZE - farther;
-        if (piece > length) {
-            piece = length;
-        }
-        CopyWindowBytes(window + pos, window + source, piece);
-        pos += piece;
-        source = (source + piece) & WINDOW_MASK;
-        length -= piece;
-        if (pos == WINDOW_SIZE) {
-            return 1;
-        }
+// Moves the window position on over the n bytes just placed there, for which the window had room,
+// and answers the new position. A window that has filled goes to the output whole, and the
+// position starts again at 0.
+inline uint32_t AdvanceWindow(uint32_t pos, uint32_t n) {
+    pos += n;
+    if (pos == WINDOW_SIZE) {
+        FlushWindow(WINDOW_SIZE);
+        pos = 0;
     }
-    return 0;
+    return pos;
 }
+
+// Copies a match of length bytes from distance back to the window position, with the result of a
+// byte-at-a-time copy, and answers the position after it. Any match: the copy goes in pieces that
+// end where the source or the target meets the window's end, so that neither index wraps inside
+// a piece, and a window that fills on the way goes to the output. A distance of 32768 copies every
+// byte onto itself.
+uint32_t CopyMatchInWindow(uint32_t pos, uint32_t distance, uint32_t length);

@@ -9,7 +9,8 @@
 #   - it holds a complete ZIP signature (the archive walk and unzip tools would take it for a
 #     record of the payload);
 #   - it carries a CRC-32 table (the program builds its tables at start-up into zero-filled
-#     memory, which costs the image nothing).
+#     memory, which costs the image nothing);
+#   - it carries unwind tables (.eh_frame): the program has no unwinder to read them.
 #
 #   check_product.sh <stub32-build-dir>
 set -euo pipefail
@@ -98,6 +99,11 @@ done
 # Entries 1 to 3 of the CRC-32 table, in a row as any stored table would hold them.
 if LC_ALL=C grep -a -q -F -e $'\x96\x30\x07\x77\x2c\x61\x0e\xee\xba\x51\x09\x99' "$IMAGE"; then
     Problem "a CRC-32 table stands in the image"
+fi
+
+# A stripped image keeps only the first 8 characters of a section's name.
+if "$OBJDUMP" -h "$IMAGE" | awk '{ print $2 }' | grep -q '^\.eh_fram'; then
+    Problem "it carries unwind tables (.eh_frame)"
 fi
 
 if [ "$FAILED" -ne 0 ]; then

@@ -112,7 +112,9 @@ TEST_F(InflateStreamTest, AFailedBlockKeepsTheBytesStillInTheWindow) {
     EXPECT_EQ(run.output, Bytes(data.begin(), data.begin() + WINDOW_SIZE));
 }
 
-// Hand-made fixed blocks for the copies at the edges of the window.
+// Hand-made fixed blocks for the copies at the edges of the window. Each case runs twice: as it
+// stands, its few codes at the end of the input, where the careful loop decodes them; and followed
+// by literals enough for the fast loop to take the block from its start.
 TEST_F(InflateStreamTest, MatchesAtTheEdgesOfTheWindow) {
     struct Step {
         int literal; // a literal, or -1
@@ -124,43 +126,56 @@ TEST_F(InflateStreamTest, MatchesAtTheEdgesOfTheWindow) {
         size_t storedBefore; // bytes of a stored block before the fixed block
         std::vector<Step> steps;
     };
+    std::vector<Step> literalRun;
+    for (int i = 0; i < 1000; ++i) {
+        literalRun.push_back({'a' + i % 23, 0, 0});
+    }
     const MatchCase cases[] = {
         {"258 at distance 1 repeats the byte before", 0, {{'z', 0, 0}, {-1, 258, 1}}},
         {"overlapping copy repeats the last 3 bytes",
          0,
          {{'a', 0, 0}, {'b', 0, 0}, {'c', 0, 0}, {-1, 10, 3}}},
         {"literal at position 32767 fills the window", 32767, {{'q', 0, 0}, {'r', 0, 0}}},
+        {"literals run on across the window's end", 32000, literalRun},
         {"target passes the window's end", 32760, {{-1, 20, 100}}},
-        {"source passes the window's end", 32768 + 5, {{-1, 22, 100}, {-1, 9, 4}}},
+        {"long match up to the window's last byte", 32509, {{-1, 258, 100}, {'s', 0, 0}}},
+        {"long match up to the window's end", 32510, {{-1, 258, 100}, {'s', 0, 0}}},
+        {"source passes the window's end", 32768 + 5, {{-1, 258, 100}, {-1, 9, 4}}},
         {"distance 32768 copies onto itself", 40000, {{-1, 258, 32768}, {-1, 258, 32768}}},
         {"distance 32768 right at the wrap", 32768, {{-1, 258, 32768}}},
     };
     for (const MatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes before = Pattern(c.storedBefore, 7);
-        Bytes expected = before;
-        BitWriter w;
-        if (c.storedBefore != 0) {
-            // Stored blocks hold at most 65535 bytes.
-            PutStoredBlock(w, false, before);
-        }
-        w.Put(1, 1);
-        w.Put(1, 2);
-        for (const Step& step : c.steps) {
-            if (step.literal >= 0) {
-                PutFixedSymbol(w, step.literal);
-                expected.push_back(static_cast<uint8_t>(step.literal));
-            } else {
-                PutFixedMatch(w, step.length, step.distance);
-                for (int i = 0; i < step.length; ++i) {
-                    expected.push_back(expected[expected.size() - step.distance]);
+        for (const int tail : {0, 64}) {
+            SCOPED_TRACE(std::string(c.name) + (tail != 0 ? ", fast loop" : ""));
+            const Bytes before = Pattern(c.storedBefore, 7);
+            Bytes expected = before;
+            BitWriter w;
+            if (c.storedBefore != 0) {
+                // Stored blocks hold at most 65535 bytes.
+                PutStoredBlock(w, false, before);
+            }
+            w.Put(1, 1);
+            w.Put(1, 2);
+            std::vector<Step> steps = c.steps;
+            for (int i = 0; i < tail; ++i) {
+                steps.push_back({'A' + i % 26, 0, 0});
+            }
+            for (const Step& step : steps) {
+                if (step.literal >= 0) {
+                    PutFixedSymbol(w, step.literal);
+                    expected.push_back(static_cast<uint8_t>(step.literal));
+                } else {
+                    PutFixedMatch(w, step.length, step.distance);
+                    for (int i = 0; i < step.length; ++i) {
+                        expected.push_back(expected[expected.size() - step.distance]);
+                    }
                 }
             }
+            PutFixedSymbol(w, 256);
+            const InflateTestRun run = InflateToSink(w.bytes);
+            EXPECT_EQ(run.result, INFLATE_OK);
+            EXPECT_EQ(run.output, expected);
         }
-        PutFixedSymbol(w, 256);
-        const InflateTestRun run = InflateToSink(w.bytes);
-        EXPECT_EQ(run.result, INFLATE_OK);
-        EXPECT_EQ(run.output, expected);
     }
 }
 
