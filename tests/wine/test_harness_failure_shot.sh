@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The harness itself: a wait that fails photographs the screen at that moment, before the session
-# ends any program, so that failure.png shows what the test was looking at. Two waits fail on
-# purpose, each in a subshell with a short limit, while a program waits behind its box: one for a
-# window that never comes, one for the end of that program. Each picture must show the box.
+# The harness itself:
+# - a wait that fails photographs the screen at that moment, before the session ends any program,
+#   so that failure.png shows what the test was looking at. Two waits fail on purpose, each in a
+#   subshell with a short limit, while a program waits behind its box: one for a window that never
+#   comes, one for the end of that program. Each picture must show the box;
+# - a driver ended from outside before its verdict, as Wine may end a process (with a status of
+#   its own and, under WINEDEBUG=-all, without a word), is no answer: its look comes again, to the
+#   same deadline, and the wait ends when what it waits for has come. Ended here by taskkill (exit
+#   code 0) and by SIGKILL.
 # test_harness_failure_shot.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -37,4 +42,49 @@ echo "== the box is still there, and its program ends once it is answered"
 Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait box
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
+
+# The Unix processes of this session's ui_driver.exe (the name Wine gives the process).
+DriverPids() {
+    local pid
+    for pid in $(pgrep -x ui_driver.exe); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+    return 0
+}
+DriverRuns() {
+    [ -n "$(DriverPids)" ]
+}
+# The wait in the background has ended, or has said that it looks again.
+DriverEndSeen() {
+    ! kill -0 "$1" 2>/dev/null || grep -q 'runs again, to the same deadline' "$2"
+}
+
+for how in taskkill sigkill; do
+    echo "== a driver ended by $how while it waits: the wait goes on"
+    WineStart "$how" "$BIN_DIR/wine_smoke.exe" ask
+    Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
+    log="$TEST_DIR/gone-$how.log"
+    Drive gone "$APP_CAPTION" >"$log" 2>&1 &
+    gone=$!
+    WaitUntil "ui_driver waiting for the box to go" DriverRuns
+    case "$how" in
+    taskkill) WineRun taskkill /f /im ui_driver.exe >/dev/null 2>&1 || Fail "taskkill failed" ;;
+    sigkill) kill -KILL $(DriverPids) ;;
+    esac
+    WaitUntil "the end of the driver seen" DriverEndSeen "$gone" "$log"
+    if ! kill -0 "$gone" 2>/dev/null; then
+        status=0
+        wait "$gone" || status=$?
+        sed 's/^/    /' "$log"
+        Fail "the wait ended with $status when its driver was ended by $how; the box is still up"
+    fi
+    Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+    status=0
+    wait "$gone" || status=$?
+    sed 's/^/    /' "$log"
+    [ "$status" -eq 0 ] || Fail "the wait that came again ended with $status"
+    grep -q 'before its verdict' "$log" || Fail "the log does not tell of the driver's end"
+    WineWait "$how"
+done
 echo "PASS"

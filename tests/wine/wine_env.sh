@@ -18,7 +18,8 @@
 #                                             the end of program <name> (1), whichever comes first
 #   WineRun <exe> [args...]                   runs a Windows helper (reg, a test program) to its end
 #   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR); its waits end at
-#                                             the limit
+#                                             the limit, and a run that Wine cut short before the
+#                                             driver could act comes again
 #   WaitForText <caption> <text> <listing>    waits until the window shows the text
 #   WaitUntil <what> <command> [args...]      waits until the command succeeds
 #   Screenshot <file>                         a picture of the session's display
@@ -211,9 +212,20 @@ WineBeginSession() {
 # up by itself at the deadline and says why; the backstop, WAIT_BACKSTOP_SECONDS, a little later,
 # only ends one that Wine itself holds up. Both follow the limit in force when the wait starts.
 SetWaitDeadline() {
-    local now="${EPOCHREALTIME//[.,]/}"
-    WAIT_DEADLINE_MS=$((now / 1000 + WINE_LIMIT_SECONDS * 1000))
+    WAIT_DEADLINE_MS=$(($(NowMs) + WINE_LIMIT_SECONDS * 1000))
     WAIT_BACKSTOP_SECONDS=$((WINE_LIMIT_SECONDS + 15))
+}
+
+NowMs() {
+    local now="${EPOCHREALTIME//[.,]/}"
+    echo $((now / 1000))
+}
+
+# The backstop of a helper that starts now and waits to WAIT_DEADLINE_MS: what is left of the wait,
+# and a little more, never a limit that has already run out.
+BackstopSeconds() {
+    local left=$(((WAIT_DEADLINE_MS - $(NowMs)) / 1000))
+    echo $((left > 0 ? left + 15 : 15))
 }
 
 WineRun() {
@@ -291,34 +303,98 @@ WineWait() {
 }
 
 WaitForWindowOrEnd() {
-    local name="$1" caption="$2" first="" status=0
+    local name="$1" caption="$2" first="" status verdict look err
+    err="$(mktemp "$TEST_DIR/driver-call.XXXXXX")"
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" \
-        "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null 2>>"$TEST_DIR/driver.err" &
-    local look=$!
-    first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
-    case "$first" in
-    0)
-        wait "$look" || status=$?
-        [ "$status" -ne 0 ] || return 0
-        ;;
-    1)
-        kill "$look" 2>/dev/null || true
-        wait "$look" 2>/dev/null || true
-        return 1
-        ;;
-    esac
+    while :; do
+        status=0
+        StartDriver "$err" wait "$caption" >/dev/null &
+        look=$!
+        first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
+        case "$first" in
+        0)
+            wait "$look" || status=$?
+            verdict="$(EndDriverCall "$err" "$status" wait "$caption")"
+            if [ "$verdict" = done ]; then
+                rm -f "$err"
+                return 0
+            fi
+            [ "$verdict" = again ] && continue
+            ;;
+        1)
+            kill "$look" 2>/dev/null || true
+            wait "$look" 2>/dev/null || true
+            rm -f "$err"
+            return 1
+            ;;
+        esac
+        break
+    done
+    rm -f "$err"
     Fail "neither a window \"$caption\" nor the end of $name within $WINE_LIMIT_SECONDS s"
+}
+
+# The driver runs with Wine's own errors on: with WINEDEBUG=-all, Wine may end a process that it
+# cannot go on with (status 1) without a word.
+DRIVER_WINEDEBUG="-all,err+all"
+
+# Runs ui_driver to WAIT_DEADLINE_MS; its standard error goes to the file $1. Run it in a subshell
+# or in the background: that process becomes the driver's (its pid is the one that ends with it).
+StartDriver() {
+    local err="$1"
+    shift
+    WINEDEBUG="$DRIVER_WINEDEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
+        exec timeout -k 5 "$(BackstopSeconds)" "$WINE" "$BIN_DIR/ui_driver.exe" "$@" \
+        </dev/null 2>"$err"
+}
+
+# After a run of the driver whose standard error is in the file $1 and whose status is $2 (the
+# command follows): keeps its words in driver.err and prints what comes next. done: the driver
+# did it; failed: the driver said it could not (its words and the status go to the log); again:
+# the driver was ended by Wine or a signal before its verdict, and running it again is safe (it
+# may not have acted) and still within the limit. A look that Wine cut short is no answer: the
+# same look comes again, as the wait would have gone on.
+EndDriverCall() {
+    local err="$1" status="$2"
+    shift 2
+    cat "$err" >>"$TEST_DIR/driver.err"
+    if grep -q '^ui_driver: .* done after [0-9]* ms' "$err"; then
+        echo done
+        return
+    fi
+    if grep -q '^ui_driver: .* failed ([0-9]*) after [0-9]* ms' "$err"; then
+        echo "ui_driver $* failed ($status):" >&2
+    else
+        echo "ui_driver $* was ended with status $status before its verdict:" >&2
+    fi
+    sed 's/^/    /' "$err" >&2
+    if ! grep -q '^ui_driver: .* failed ([0-9]*) after [0-9]* ms' "$err" &&
+        ! grep -q '^ui_driver: posting ' "$err" && [ "$(NowMs)" -lt "$WAIT_DEADLINE_MS" ]; then
+        echo "    it had not acted yet: it runs again, to the same deadline" >&2
+        echo again
+        return
+    fi
+    echo failed
 }
 
 # Runs the UI driver; its output goes to standard output, its messages to the log.
 Drive() {
-    local status=0
-    WineRun "$BIN_DIR/ui_driver.exe" "$@" 2>>"$TEST_DIR/driver.err" || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "ui_driver $* failed ($status):" >&2
-        sed 's/^/    /' "$TEST_DIR/driver.err" >&2
+    local status out err verdict
+    out="$(mktemp "$TEST_DIR/driver-out.XXXXXX")"
+    err="$(mktemp "$TEST_DIR/driver-call.XXXXXX")"
+    SetWaitDeadline
+    while :; do
+        status=0
+        (StartDriver "$err" "$@") >"$out" || status=$?
+        verdict="$(EndDriverCall "$err" "$status" "$@")"
+        [ "$verdict" = again ] || break
+    done
+    cat "$out"
+    rm -f "$out" "$err"
+    if [ "$verdict" = done ]; then
+        return 0
     fi
+    [ "$status" -ne 0 ] || status=1
     return "$status"
 }
 
