@@ -7,7 +7,10 @@
 # - a driver ended from outside before its verdict, as Wine may end a process (with a status of
 #   its own and, under WINEDEBUG=-all, without a word), is no answer: its look comes again, to the
 #   same deadline, and the wait ends when what it waits for has come. Ended here by taskkill (exit
-#   code 0) and by SIGKILL.
+#   code 0) and by SIGKILL;
+# - a Windows program that Wine could not set up (status 1 and Wine's error, before any of its
+#   code ran) is started again, by WineStart, WineRun and Drive alike: a stand-in for wine64 fails
+#   the first start of each so, as Wine 8 without its preloader now and again does.
 # test_harness_failure_shot.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -86,5 +89,52 @@ for how in taskkill sigkill; do
     [ "$status" -eq 0 ] || Fail "the wait that came again ended with $status"
     grep -q 'before its verdict' "$log" || Fail "the log does not tell of the driver's end"
     WineWait "$how"
+done
+
+# Fails the first start after its mark file is removed, as Wine does when it cannot set up the
+# process, then is wine64.
+REAL_WINE="$WINE"
+STAND_IN="$TEST_DIR/wine-failing-once"
+cat >"$STAND_IN" <<EOF
+#!/usr/bin/env bash
+if [ ! -e "$TEST_DIR/failed-once" ]; then
+    touch "$TEST_DIR/failed-once"
+    echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+    exit 1
+fi
+exec "$REAL_WINE" "\$@"
+EOF
+chmod +x "$STAND_IN"
+
+echo "== a program that Wine could not start is started again"
+rm -f "$TEST_DIR/failed-once"
+WINE="$STAND_IN" WineStart again "$BIN_DIR/wine_smoke.exe" ask
+WaitForWindowOrEnd again "$APP_CAPTION" || Fail "the program ended before its box came"
+Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+WineWait again
+[ -e "$TEST_DIR/failed-once" ] || Fail "the stand-in for wine64 was not used"
+[ "$WAIT_STATUS" -eq 1 ] && grep -q '^answer 1$' "$TEST_DIR/again.out" ||
+    Fail "the program started again did not answer (exit code $WAIT_STATUS)"
+grep -q 'shared user data' "$TEST_DIR/again.restarts" || Fail "the restart was not logged"
+
+echo "== a helper and a driver that Wine could not start are started again"
+for how in WineRun Drive; do
+    rm -f "$TEST_DIR/failed-once"
+    status=0
+    case "$how" in
+    WineRun) WINE="$STAND_IN" WineRun "$BIN_DIR/wine_smoke.exe" >/dev/null || status=$? ;;
+    Drive) WINE="$STAND_IN" Drive gone "$APP_CAPTION" >/dev/null || status=$? ;;
+    esac
+    [ -e "$TEST_DIR/failed-once" ] || Fail "$how: the stand-in for wine64 was not used"
+    echo "$how ended with $status"
+    case "$how" in
+    # wine_smoke without a verb says how to use it and ends with 64.
+    WineRun) [ "$status" -eq 64 ] || Fail "WineRun ended with $status, not wine_smoke's 64" ;;
+    # No window has the caption now: the driver's own verdict, after the start that failed.
+    Drive)
+        [ "$status" -eq 0 ] && tail -n 1 "$TEST_DIR/driver.err" | grep -q '^ui_driver: gone .* done' ||
+            Fail "the driver did not come again to its own verdict"
+        ;;
+    esac
 done
 echo "PASS"

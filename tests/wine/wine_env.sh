@@ -30,6 +30,13 @@
 set -euo pipefail
 
 export WINEDEBUG=-all
+# The Windows programs of the tests run with Wine's own errors on (warnings and fixmes stay off):
+# Wine 8 as Debian ships it has no preloader, and then now and again it cannot set up a new process
+# (an address it must map is taken) and ends it with status 1 before any of its code ran, saying so
+# only as an error: "failed to map the shared user data". Such a program is started again. The
+# errors of wineboot stay off: each new session says that winemenubuilder, turned off below, did
+# not run.
+WINE_TEST_DEBUG="-all,err+all,err-wineboot"
 # No network here: Wine must never try to fetch its Mono or Gecko add-ons, nor write menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
@@ -228,10 +235,30 @@ BackstopSeconds() {
     echo $((left > 0 ? left + 15 : 15))
 }
 
+# Wine's words when it could not set up the process whose standard error is in the file.
+WineCouldNotStart() {
+    grep -q 'failed to map the shared user data' "$1"
+}
+
+# Runs a Windows program to its end (at most to the deadline); its standard error is written once
+# it has ended.
 WineRun() {
+    local err status
+    err="$(mktemp "${TMPDIR:-/tmp}/kolbex-wine-run.XXXXXX")"
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" "$@" \
-        </dev/null
+    while :; do
+        status=0
+        WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
+            timeout -k 5 "$(BackstopSeconds)" "$WINE" "$@" </dev/null 2>"$err" || status=$?
+        if [ "$status" -eq 0 ] || ! WineCouldNotStart "$err" ||
+            [ "$(NowMs)" -ge "$WAIT_DEADLINE_MS" ]; then
+            break
+        fi
+        echo "Wine could not start $1 ($(cat "$err")); starting it again" >&2
+    done
+    cat "$err" >&2
+    rm -f "$err"
+    return "$status"
 }
 
 # Prints the number (from 0) of the first of the given processes to end, or fails after the limit.
@@ -274,10 +301,18 @@ WineStart() {
     local name="$1" exe="$2"
     shift 2
     rm -f "$TEST_DIR/$name.status"
+    rm -f "$TEST_DIR/$name.restarts"
     {
-        local status=0
-        "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" ||
-            status=$?
+        local status
+        while :; do
+            status=0
+            WINEDEBUG="$WINE_TEST_DEBUG" "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" \
+                2>"$TEST_DIR/$name.err" || status=$?
+            if [ "$status" -eq 0 ] || ! WineCouldNotStart "$TEST_DIR/$name.err"; then
+                break
+            fi
+            cat "$TEST_DIR/$name.err" >>"$TEST_DIR/$name.restarts"
+        done
         echo "$status" >"$TEST_DIR/$name.status.new"
         mv "$TEST_DIR/$name.status.new" "$TEST_DIR/$name.status"
     } </dev/null >/dev/null 2>&1 &
@@ -294,6 +329,10 @@ WineWait() {
         Fail "$name did not end within $WINE_LIMIT_SECONDS s"
     WAIT_STATUS="$(cat "$TEST_DIR/$name.status" 2>/dev/null || echo 255)"
     unset "WINE_PIDS[$name]"
+    if [ -s "$TEST_DIR/$name.restarts" ]; then
+        echo "Wine could not start $name at first; it was started again:"
+        sed 's/^/    /' "$TEST_DIR/$name.restarts"
+    fi
     echo "$name exited with $WAIT_STATUS; its output:"
     sed 's/^/    /' "$TEST_DIR/$name.out"
     if [ -s "$TEST_DIR/$name.err" ]; then
@@ -334,16 +373,12 @@ WaitForWindowOrEnd() {
     Fail "neither a window \"$caption\" nor the end of $name within $WINE_LIMIT_SECONDS s"
 }
 
-# The driver runs with Wine's own errors on: with WINEDEBUG=-all, Wine may end a process that it
-# cannot go on with (status 1) without a word.
-DRIVER_WINEDEBUG="-all,err+all"
-
 # Runs ui_driver to WAIT_DEADLINE_MS; its standard error goes to the file $1. Run it in a subshell
 # or in the background: that process becomes the driver's (its pid is the one that ends with it).
 StartDriver() {
     local err="$1"
     shift
-    WINEDEBUG="$DRIVER_WINEDEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
+    WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
         exec timeout -k 5 "$(BackstopSeconds)" "$WINE" "$BIN_DIR/ui_driver.exe" "$@" \
         </dev/null 2>"$err"
 }
