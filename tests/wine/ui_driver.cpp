@@ -38,7 +38,8 @@
 // and every run ends there with its verdict, 'ui_driver: <verb> "<caption>" done|failed (<code>)
 // after <ms> ms, ...'. A run without that line was ended by Wine or a signal, not by the driver;
 // press, answer and key write 'ui_driver: posting ...' before they act. The harness (Drive in
-// wine_env.sh) runs again a driver ended so, unless it may have acted.
+// wine_env.sh) runs again a driver that Wine could not start or that was ended from outside,
+// unless it may have acted.
 #include "tests/wine/ui_wait.h"
 
 #include <fcntl.h>

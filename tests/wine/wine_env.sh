@@ -385,10 +385,11 @@ StartDriver() {
 
 # After a run of the driver whose standard error is in the file $1 and whose status is $2 (the
 # command follows): keeps its words in driver.err and prints what comes next. done: the driver
-# did it; failed: the driver said it could not (its words and the status go to the log); again:
-# the driver was ended by Wine or a signal before its verdict, and running it again is safe (it
-# may not have acted) and still within the limit. A look that Wine cut short is no answer: the
-# same look comes again, as the wait would have gone on.
+# did it; failed: it did not (its words and the status go to the log); again: the driver was ended
+# from outside before its verdict (Wine could not start it, a signal, a kill that left status 0),
+# it had not acted yet and the deadline has not passed. A look cut short so is no answer: the same
+# look comes again, as the wait would have gone on. Any other end without a verdict (Wine gave up
+# on the driver with its own error) fails at once, with Wine's words.
 EndDriverCall() {
     local err="$1" status="$2"
     shift 2
@@ -404,6 +405,7 @@ EndDriverCall() {
     fi
     sed 's/^/    /' "$err" >&2
     if ! grep -q '^ui_driver: .* failed ([0-9]*) after [0-9]* ms' "$err" &&
+        { WineCouldNotStart "$err" || [ "$status" -eq 0 ] || [ "$status" -gt 128 ]; } &&
         ! grep -q '^ui_driver: posting ' "$err" && [ "$(NowMs)" -lt "$WAIT_DEADLINE_MS" ]; then
         echo "    it had not acted yet: it runs again, to the same deadline" >&2
         echo again
