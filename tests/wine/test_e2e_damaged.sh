@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Damaged images end in their box, then "Unzip Aborted" ends the dialog and the program with
-# exit code 0; what was written before stays, nothing already in the folder is deleted and
+# exit code 1; what was written before stays, nothing already in the folder is deleted and
 # nothing is written outside it:
 # - a payload cut short inside an entry's data (no end-record check): the read error, code 2;
 # - a flipped byte in a deflated entry's data: the bad-CRC box naming the file;

@@ -82,12 +82,12 @@ Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
 # the count; the dialog never ends under the run.
 Drive key "$CAPTION" alt+f4 || Fail "the run did not go on after No"
 ExpectBox "$APP_CAPTION" "$ASK_ABORT" "&Yes|&No" icon
-Drive press "$APP_CAPTION" 7 || Fail "could not answer No"
+# The question must be gone before the count is waited for: it has the count box's caption.
+Drive answer "$APP_CAPTION" 7 || Fail "could not answer No"
 # The rest of the 300 MB is written first: this test's one long step. On a machine busy with
-# other tests, Wine wrote 60 MB of it in four minutes, so this wait alone has a longer limit
-# (within CTest's, five times the usual one).
-WINE_LIMIT_SECONDS=1800 Drive wait "$APP_CAPTION" >/dev/null || Fail "the run did not end"
-ExpectBox "$APP_CAPTION" "2 file(s) unzipped successfully" OK
+# other tests, Wine wrote 60 MB of it in four minutes, so the wait for the count alone has a
+# longer limit (within CTest's, five times the usual one).
+WINE_LIMIT_SECONDS=1800 ExpectBox "$APP_CAPTION" "2 file(s) unzipped successfully" OK
 Drive press "$APP_CAPTION" 1 || Fail "could not close the count box"
 cmp "$(WineFolder out/small)/zeros.bin" <(head -c 300000000 /dev/zero) ||
     Fail "zeros.bin is not whole after the run went on"

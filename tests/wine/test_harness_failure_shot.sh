@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# The harness itself: a wait that fails photographs the screen at that moment, before the session
-# ends any program, so that failure.png shows what the test was looking at. Two waits fail on
-# purpose, each in a subshell with a short limit, while a program waits behind its box: one for a
-# window that never comes, one for the end of that program. Each picture must show the box.
+# The harness itself:
+# - a wait that fails photographs the screen at that moment, before the session ends any program,
+#   so that failure.png shows what the test was looking at. Two waits fail on purpose, each in a
+#   subshell with a short limit, while a program waits behind its box: one for a window that never
+#   comes, one for the end of that program. Each picture must show the box;
+# - a driver ended from outside before its verdict, as Wine may end a process (with a status of
+#   its own and, under WINEDEBUG=-all, without a word), is no answer: its look comes again, to the
+#   same deadline, and the wait ends when what it waits for has come. Ended here by taskkill (exit
+#   code 0) and by SIGKILL;
+# - a Windows program that Wine could not set up (status 1 and Wine's error, before any of its
+#   code ran) is started again, by WineStart, WineRun and Drive alike: a stand-in for wine64 fails
+#   the first start of each so, as Wine 8 without its preloader now and again does.
 # test_harness_failure_shot.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -37,4 +45,96 @@ echo "== the box is still there, and its program ends once it is answered"
 Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait box
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
+
+# The Unix processes of this session's ui_driver.exe (the name Wine gives the process).
+DriverPids() {
+    local pid
+    for pid in $(pgrep -x ui_driver.exe); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+    return 0
+}
+DriverRuns() {
+    [ -n "$(DriverPids)" ]
+}
+# The wait in the background has ended, or has said that it looks again.
+DriverEndSeen() {
+    ! kill -0 "$1" 2>/dev/null || grep -q 'runs again, to the same deadline' "$2"
+}
+
+for how in taskkill sigkill; do
+    echo "== a driver ended by $how while it waits: the wait goes on"
+    WineStart "$how" "$BIN_DIR/wine_smoke.exe" ask
+    Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
+    log="$TEST_DIR/gone-$how.log"
+    Drive gone "$APP_CAPTION" >"$log" 2>&1 &
+    gone=$!
+    WaitUntil "ui_driver waiting for the box to go" DriverRuns
+    case "$how" in
+    taskkill) WineRun taskkill /f /im ui_driver.exe >/dev/null 2>&1 || Fail "taskkill failed" ;;
+    sigkill) kill -KILL $(DriverPids) ;;
+    esac
+    WaitUntil "the end of the driver seen" DriverEndSeen "$gone" "$log"
+    if ! kill -0 "$gone" 2>/dev/null; then
+        status=0
+        wait "$gone" || status=$?
+        sed 's/^/    /' "$log"
+        Fail "the wait ended with $status when its driver was ended by $how; the box is still up"
+    fi
+    Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+    status=0
+    wait "$gone" || status=$?
+    sed 's/^/    /' "$log"
+    [ "$status" -eq 0 ] || Fail "the wait that came again ended with $status"
+    grep -q 'before its verdict' "$log" || Fail "the log does not tell of the driver's end"
+    WineWait "$how"
+done
+
+# Fails the first start after its mark file is removed, as Wine does when it cannot set up the
+# process, then is wine64.
+REAL_WINE="$WINE"
+STAND_IN="$TEST_DIR/wine-failing-once"
+cat >"$STAND_IN" <<EOF
+#!/usr/bin/env bash
+if [ ! -e "$TEST_DIR/failed-once" ]; then
+    touch "$TEST_DIR/failed-once"
+    echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+    exit 1
+fi
+exec "$REAL_WINE" "\$@"
+EOF
+chmod +x "$STAND_IN"
+
+echo "== a program that Wine could not start is started again"
+rm -f "$TEST_DIR/failed-once"
+WINE="$STAND_IN" WineStart again "$BIN_DIR/wine_smoke.exe" ask
+WaitForWindowOrEnd again "$APP_CAPTION" || Fail "the program ended before its box came"
+Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+WineWait again
+[ -e "$TEST_DIR/failed-once" ] || Fail "the stand-in for wine64 was not used"
+[ "$WAIT_STATUS" -eq 1 ] && grep -q '^answer 1$' "$TEST_DIR/again.out" ||
+    Fail "the program started again did not answer (exit code $WAIT_STATUS)"
+grep -q 'shared user data' "$TEST_DIR/again.restarts" || Fail "the restart was not logged"
+
+echo "== a helper and a driver that Wine could not start are started again"
+for how in WineRun Drive; do
+    rm -f "$TEST_DIR/failed-once"
+    status=0
+    case "$how" in
+    WineRun) WINE="$STAND_IN" WineRun "$BIN_DIR/wine_smoke.exe" >/dev/null || status=$? ;;
+    Drive) WINE="$STAND_IN" Drive gone "$APP_CAPTION" >/dev/null || status=$? ;;
+    esac
+    [ -e "$TEST_DIR/failed-once" ] || Fail "$how: the stand-in for wine64 was not used"
+    echo "$how ended with $status"
+    case "$how" in
+    # wine_smoke without a verb says how to use it and ends with 64.
+    WineRun) [ "$status" -eq 64 ] || Fail "WineRun ended with $status, not wine_smoke's 64" ;;
+    # No window has the caption now: the driver's own verdict, after the start that failed.
+    Drive)
+        [ "$status" -eq 0 ] && tail -n 1 "$TEST_DIR/driver.err" | grep -q '^ui_driver: gone .* done' ||
+            Fail "the driver did not come again to its own verdict"
+        ;;
+    esac
+done
 echo "PASS"

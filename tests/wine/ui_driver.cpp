@@ -34,7 +34,12 @@
 //
 // Exit codes: 0 done; 1 no such window, or what was waited for did not come before the deadline;
 // 2 bad command line; 3 the control is missing, hidden or disabled (a user could not press it);
-// 4 the window closed while the driver waited on it.
+// 4 the window closed while the driver waited on it. A failure writes its reason on standard error,
+// and every run ends there with its verdict, 'ui_driver: <verb> "<caption>" done|failed (<code>)
+// after <ms> ms, ...'. A run without that line was ended by Wine or a signal, not by the driver;
+// press, answer and key write 'ui_driver: posting ...' before they act. The harness (Drive in
+// wine_env.sh) runs again a driver that Wine could not start or that was ended from outside,
+// unless it may have acted.
 #include "tests/wine/ui_wait.h"
 
 #include <fcntl.h>
@@ -179,6 +184,24 @@ int ReportNoWindow(const Command& command) {
     return DRIVER_NO_WINDOW;
 }
 
+int ReportClosed(const Command& command) {
+    std::fprintf(stderr, "ui_driver: \"%s\" closed while waited on\n", command.caption);
+    return DRIVER_WINDOW_CLOSED;
+}
+
+// Written before a press or a key is posted: past this line the driver has acted, and the harness
+// does not run it again should it end without its verdict.
+void ReportPosting(const Command& command) {
+    std::fprintf(stderr, "ui_driver: posting %s %s to \"%s\"\n", command.verb, command.arguments[0],
+                 command.caption);
+}
+
+int ReportSystemFailure(const char* what) {
+    std::fprintf(stderr, "ui_driver: %s (error %lu)\n", what,
+                 static_cast<unsigned long>(GetLastError()));
+    return DRIVER_NO_WINDOW;
+}
+
 bool ParseNumber(const char* text, long low, long high, long* value) {
     char* end = nullptr;
     *value = std::strtol(text, &end, 0);
@@ -265,38 +288,51 @@ int Shows(const Command& command) {
 }
 
 // A control that is still being enabled (a command enables its button again after its box) is
-// waited for as a user would wait for it.
-HWND WaitForUsableControl(HWND window, int id, ULONGLONG deadline) {
+// waited for as a user would wait for it. A window that goes meanwhile (a box that was closing when
+// it was found) is no verdict either: the user would press the control on the window that has the
+// caption next, so that one is looked at. Sets *window to the window whose control it returns.
+HWND WaitForUsableControl(HWND* window, int id, const Command& command) {
     for (;;) {
-        HWND control = GetDlgItem(window, id);
+        if (!IsWindow(*window)) {
+            HWND next = FindTopWindow(command.caption, false);
+            *window = next != nullptr ? next : *window;
+        }
+        HWND control = GetDlgItem(*window, id);
         if (control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control)) {
             return control;
         }
-        if (!IsWindow(window) || TimeLeft(deadline) == 0) {
+        if (TimeLeft(command.deadline) == 0) {
             return nullptr;
         }
-        PauseBeforeNextLook(deadline);
+        PauseBeforeNextLook(command.deadline);
     }
 }
 
-int PressIn(HWND window, const Command& command) {
+// Presses the control of the window, or of the window that has its caption next; *window is then
+// the window pressed.
+int PressIn(HWND* window, const Command& command) {
     long id = 0;
     if (!ParseNumber(command.arguments[0], 0, 0xFFFF, &id)) {
         return DRIVER_USAGE;
     }
-    HWND control = WaitForUsableControl(window, static_cast<int>(id), command.deadline);
+    HWND control = WaitForUsableControl(window, static_cast<int>(id), command);
     if (control == nullptr) {
-        std::fprintf(stderr, "ui_driver: control %ld is missing, hidden or disabled\n", id);
+        std::fprintf(stderr,
+                     "ui_driver: control %ld of \"%s\" is missing, hidden or disabled at the "
+                     "deadline\n",
+                     id, command.caption);
         return DRIVER_NO_CONTROL;
     }
     // What a click on the button ends in; the window's own loop then handles it as from a user.
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    ReportPosting(command);
+    PostMessageA(*window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control));
     return DRIVER_OK;
 }
 
 int Press(const Command& command) {
     HWND window = WindowFor(command, false);
-    return window != nullptr ? PressIn(window, command) : ReportNoWindow(command);
+    return window != nullptr ? PressIn(&window, command) : ReportNoWindow(command);
 }
 
 // The very window that was pressed must go: a box that comes next with the same caption and
@@ -306,7 +342,7 @@ int Answer(const Command& command) {
     if (window == nullptr) {
         return ReportNoWindow(command);
     }
-    int result = PressIn(window, command);
+    int result = PressIn(&window, command);
     if (result != DRIVER_OK) {
         return result;
     }
@@ -347,6 +383,7 @@ int Key(const Command& command) {
     const UINT context = alt ? 1u << 29 : 0u; // KF_ALTDOWN in the high word
     LPARAM down = static_cast<LPARAM>(1u | (scanCode << 16) | context);
     LPARAM up = static_cast<LPARAM>(1u | (scanCode << 16) | context | (1u << 30) | (1u << 31));
+    ReportPosting(command);
     PostMessageA(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
     PostMessageA(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
     return DRIVER_OK;
@@ -395,6 +432,8 @@ bool HookWindowThread(HWND window) {
     char* slash = std::strrchr(path, '\\');
     if (length == 0 || length >= MAX_PATH || slash == nullptr ||
         static_cast<size_t>(slash + 1 - path) + sizeof UI_HOOK_DLL > MAX_PATH) {
+        std::fprintf(stderr, "ui_driver: no room for the path of %s beside the driver\n",
+                     UI_HOOK_DLL);
         return false;
     }
     std::memcpy(slash + 1, UI_HOOK_DLL, sizeof UI_HOOK_DLL);
@@ -419,8 +458,7 @@ int AwaitEvent(HANDLE event, HWND window, const Command& command) {
             return DRIVER_OK;
         }
         if (!IsWindow(window)) {
-            std::fprintf(stderr, "ui_driver: \"%s\" closed while waited on\n", command.caption);
-            return DRIVER_WINDOW_CLOSED;
+            return ReportClosed(command);
         }
         if (left == 0) {
             std::fprintf(stderr, "ui_driver: \"%s\" did not get there by the deadline\n",
@@ -440,9 +478,15 @@ int Sync(const Command& command) {
     SyncEventName(name, cookie);
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
     UINT marker = RegisterWindowMessageA(UI_SYNC_MESSAGE);
-    if (event == nullptr || marker == 0 || !HookWindowThread(window) ||
-        !PostMessageA(window, marker, 0, static_cast<LPARAM>(cookie))) {
+    if (event == nullptr || marker == 0) {
+        return ReportSystemFailure("could not make the event or the marker of a sync");
+    }
+    if (!HookWindowThread(window)) {
         return DRIVER_NO_WINDOW;
+    }
+    if (!PostMessageA(window, marker, 0, static_cast<LPARAM>(cookie))) {
+        return IsWindow(window) ? ReportSystemFailure("could not post the marker of a sync")
+                                : ReportClosed(command);
     }
     return AwaitEvent(event, window, command);
 }
@@ -461,7 +505,10 @@ int Ticks(const Command& command) {
     char name[UI_EVENT_NAME_CAPACITY];
     TimerEventName(name, window, static_cast<UINT_PTR>(id));
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, name);
-    if (event == nullptr || !HookWindowThread(window)) {
+    if (event == nullptr) {
+        return ReportSystemFailure("could not make the event of the timer's ticks");
+    }
+    if (!HookWindowThread(window)) {
         return DRIVER_NO_WINDOW;
     }
     for (long tick = 0; tick < count; ++tick) {
@@ -485,7 +532,7 @@ const Verb kVerbs[] = {
     {"gone", 0, Gone},   {"sync", 0, Sync},     {"ticks", 2, Ticks},
 };
 
-int Usage() {
+void Usage() {
     std::fprintf(stderr,
                  "usage: ui_driver wait|texts|peek|gone|sync <caption> [timeout-ms]\n"
                  "       ui_driver shows <caption> <text> [timeout-ms]\n"
@@ -493,14 +540,11 @@ int Usage() {
                  "       ui_driver key <caption> esc|enter|tab|space|alt+f4|<vk> [timeout-ms]\n"
                  "       ui_driver state <caption> <control-id> visible|hidden [timeout-ms]\n"
                  "       ui_driver ticks <caption> <timer-id> <count> [timeout-ms]\n");
-    return DRIVER_USAGE;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Plain line feeds, so that the test scripts read the lines as written.
-    _setmode(_fileno(stdout), _O_BINARY);
+// Reads the command line and runs the verb. *leftAtStart is what was left of the wait when the
+// verb began (0: the deadline had passed already, and the verb looked once).
+int Run(int argc, char** argv, DWORD* leftAtStart) {
     const Verb* verb = nullptr;
     for (const Verb& candidate : kVerbs) {
         if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0) {
@@ -508,26 +552,50 @@ int main(int argc, char** argv) {
         }
     }
     if (verb == nullptr) {
-        return Usage();
+        return DRIVER_USAGE;
     }
     int fixed = 3 + verb->arguments;
     if (argc != fixed && argc != fixed + 1) {
-        return Usage();
+        return DRIVER_USAGE;
     }
     Command command = {argv[1], argv[2], argv + 3, 0};
     if (argc == fixed + 1) {
         long timeoutMs = 0;
         if (!ParseNumber(argv[fixed], 0, 0x7FFFFFFF, &timeoutMs)) {
-            return Usage();
+            return DRIVER_USAGE;
         }
         command.deadline = DeadlineAfter(static_cast<DWORD>(timeoutMs));
     } else {
         command.deadline = WaitDeadline(MANUAL_TIMEOUT_MS);
     }
-    int result = verb->run(command);
+    *leftAtStart = TimeLeft(command.deadline);
+    return verb->run(command);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Plain line feeds, so that the test scripts read the lines as written.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const ULONGLONG started = NowMs();
+    DWORD leftAtStart = 0;
+    int result = Run(argc, argv, &leftAtStart);
+    std::fflush(stdout);
     if (result == DRIVER_USAGE) {
         Usage();
     }
-    std::fflush(stdout);
+    // The verdict, always the driver's last line: the harness tells by it an end of the driver's
+    // own from one that Wine or a signal made, and the time shows whether a wait gave up at once
+    // or at its deadline.
+    char outcome[32];
+    if (result == DRIVER_OK) {
+        lstrcpyA(outcome, "done");
+    } else {
+        std::snprintf(outcome, sizeof outcome, "failed (%d)", result);
+    }
+    std::fprintf(stderr, "ui_driver: %s \"%s\" %s after %llu ms, with %lu ms left at the start\n",
+                 argc >= 2 ? argv[1] : "", argc >= 3 ? argv[2] : "", outcome,
+                 static_cast<unsigned long long>(NowMs() - started),
+                 static_cast<unsigned long>(leftAtStart));
     return result;
 }

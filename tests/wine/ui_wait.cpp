@@ -11,7 +11,9 @@ const ULONGLONG UNIX_EPOCH_AS_FILETIME_MS = 11644473600000ULL;
 const DWORD LOOK_INTERVAL_MS = 50;
 const int CAPTION_CAPACITY = 4096;
 
-ULONGLONG UnixNowMs() {
+} // namespace
+
+ULONGLONG NowMs() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER ticks;
@@ -19,6 +21,8 @@ ULONGLONG UnixNowMs() {
     ticks.HighPart = now.dwHighDateTime;
     return ticks.QuadPart / FILETIME_TICKS_PER_MS - UNIX_EPOCH_AS_FILETIME_MS;
 }
+
+namespace {
 
 struct WindowSearch {
     const char* caption;
@@ -43,7 +47,7 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
 } // namespace
 
 ULONGLONG DeadlineAfter(DWORD ms) {
-    return UnixNowMs() + ms;
+    return NowMs() + ms;
 }
 
 ULONGLONG WaitDeadline(DWORD fallbackMs) {
@@ -61,7 +65,7 @@ ULONGLONG WaitDeadline(DWORD fallbackMs) {
 }
 
 DWORD TimeLeft(ULONGLONG deadline) {
-    ULONGLONG now = UnixNowMs();
+    ULONGLONG now = NowMs();
     return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 

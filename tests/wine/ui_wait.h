@@ -10,6 +10,8 @@
 // harness's backstop ends it. A helper run by hand waits fallbackMs.
 ULONGLONG WaitDeadline(DWORD fallbackMs);
 ULONGLONG DeadlineAfter(DWORD ms);
+// Now, in milliseconds of Unix time, as the deadline is given.
+ULONGLONG NowMs();
 // Milliseconds left until the deadline; 0 once it has passed.
 DWORD TimeLeft(ULONGLONG deadline);
 // The pause between two looks of a wait: short, and never past the deadline.

@@ -18,7 +18,8 @@
 #                                             the end of program <name> (1), whichever comes first
 #   WineRun <exe> [args...]                   runs a Windows helper (reg, a test program) to its end
 #   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR); its waits end at
-#                                             the limit
+#                                             the limit, and a run that Wine cut short before the
+#                                             driver could act comes again
 #   WaitForText <caption> <text> <listing>    waits until the window shows the text
 #   WaitUntil <what> <command> [args...]      waits until the command succeeds
 #   Screenshot <file>                         a picture of the session's display
@@ -29,6 +30,13 @@
 set -euo pipefail
 
 export WINEDEBUG=-all
+# The Windows programs of the tests run with Wine's own errors on (warnings and fixmes stay off):
+# Wine 8 as Debian ships it has no preloader, and then now and again it cannot set up a new process
+# (an address it must map is taken) and ends it with status 1 before any of its code ran, saying so
+# only as an error: "failed to map the shared user data". Such a program is started again. The
+# errors of wineboot stay off: each new session says that winemenubuilder, turned off below, did
+# not run.
+WINE_TEST_DEBUG="-all,err+all,err-wineboot"
 # No network here: Wine must never try to fetch its Mono or Gecko add-ons, nor write menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
@@ -211,15 +219,46 @@ WineBeginSession() {
 # up by itself at the deadline and says why; the backstop, WAIT_BACKSTOP_SECONDS, a little later,
 # only ends one that Wine itself holds up. Both follow the limit in force when the wait starts.
 SetWaitDeadline() {
-    local now="${EPOCHREALTIME//[.,]/}"
-    WAIT_DEADLINE_MS=$((now / 1000 + WINE_LIMIT_SECONDS * 1000))
+    WAIT_DEADLINE_MS=$(($(NowMs) + WINE_LIMIT_SECONDS * 1000))
     WAIT_BACKSTOP_SECONDS=$((WINE_LIMIT_SECONDS + 15))
 }
 
+NowMs() {
+    local now="${EPOCHREALTIME//[.,]/}"
+    echo $((now / 1000))
+}
+
+# The backstop of a helper that starts now and waits to WAIT_DEADLINE_MS: what is left of the wait,
+# and a little more, never a limit that has already run out.
+BackstopSeconds() {
+    local left=$(((WAIT_DEADLINE_MS - $(NowMs)) / 1000))
+    echo $((left > 0 ? left + 15 : 15))
+}
+
+# Wine's words when it could not set up the process whose standard error is in the file.
+WineCouldNotStart() {
+    grep -q 'failed to map the shared user data' "$1"
+}
+
+# Runs a Windows program to its end (at most to the deadline); its standard error is written once
+# it has ended.
 WineRun() {
+    local err status
+    err="$(mktemp "${TMPDIR:-/tmp}/kolbex-wine-run.XXXXXX")"
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" "$@" \
-        </dev/null
+    while :; do
+        status=0
+        WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
+            timeout -k 5 "$(BackstopSeconds)" "$WINE" "$@" </dev/null 2>"$err" || status=$?
+        if [ "$status" -eq 0 ] || ! WineCouldNotStart "$err" ||
+            [ "$(NowMs)" -ge "$WAIT_DEADLINE_MS" ]; then
+            break
+        fi
+        echo "Wine could not start $1 ($(cat "$err")); starting it again" >&2
+    done
+    cat "$err" >&2
+    rm -f "$err"
+    return "$status"
 }
 
 # Prints the number (from 0) of the first of the given processes to end, or fails after the limit.
@@ -262,10 +301,18 @@ WineStart() {
     local name="$1" exe="$2"
     shift 2
     rm -f "$TEST_DIR/$name.status"
+    rm -f "$TEST_DIR/$name.restarts"
     {
-        local status=0
-        "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" ||
-            status=$?
+        local status
+        while :; do
+            status=0
+            WINEDEBUG="$WINE_TEST_DEBUG" "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" \
+                2>"$TEST_DIR/$name.err" || status=$?
+            if [ "$status" -eq 0 ] || ! WineCouldNotStart "$TEST_DIR/$name.err"; then
+                break
+            fi
+            cat "$TEST_DIR/$name.err" >>"$TEST_DIR/$name.restarts"
+        done
         echo "$status" >"$TEST_DIR/$name.status.new"
         mv "$TEST_DIR/$name.status.new" "$TEST_DIR/$name.status"
     } </dev/null >/dev/null 2>&1 &
@@ -282,6 +329,10 @@ WineWait() {
         Fail "$name did not end within $WINE_LIMIT_SECONDS s"
     WAIT_STATUS="$(cat "$TEST_DIR/$name.status" 2>/dev/null || echo 255)"
     unset "WINE_PIDS[$name]"
+    if [ -s "$TEST_DIR/$name.restarts" ]; then
+        echo "Wine could not start $name at first; it was started again:"
+        sed 's/^/    /' "$TEST_DIR/$name.restarts"
+    fi
     echo "$name exited with $WAIT_STATUS; its output:"
     sed 's/^/    /' "$TEST_DIR/$name.out"
     if [ -s "$TEST_DIR/$name.err" ]; then
@@ -291,34 +342,96 @@ WineWait() {
 }
 
 WaitForWindowOrEnd() {
-    local name="$1" caption="$2" first="" status=0
+    local name="$1" caption="$2" first="" status verdict look err
+    err="$(mktemp "$TEST_DIR/driver-call.XXXXXX")"
     SetWaitDeadline
-    KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" \
-        "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null 2>>"$TEST_DIR/driver.err" &
-    local look=$!
-    first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
-    case "$first" in
-    0)
-        wait "$look" || status=$?
-        [ "$status" -ne 0 ] || return 0
-        ;;
-    1)
-        kill "$look" 2>/dev/null || true
-        wait "$look" 2>/dev/null || true
-        return 1
-        ;;
-    esac
+    while :; do
+        status=0
+        StartDriver "$err" wait "$caption" >/dev/null &
+        look=$!
+        first="$(FirstToEnd "$look" "$(ProgramEnd "$name")")" || first=""
+        case "$first" in
+        0)
+            wait "$look" || status=$?
+            verdict="$(EndDriverCall "$err" "$status" wait "$caption")"
+            if [ "$verdict" = done ]; then
+                rm -f "$err"
+                return 0
+            fi
+            [ "$verdict" = again ] && continue
+            ;;
+        1)
+            kill "$look" 2>/dev/null || true
+            wait "$look" 2>/dev/null || true
+            rm -f "$err"
+            return 1
+            ;;
+        esac
+        break
+    done
+    rm -f "$err"
     Fail "neither a window \"$caption\" nor the end of $name within $WINE_LIMIT_SECONDS s"
+}
+
+# Runs ui_driver to WAIT_DEADLINE_MS; its standard error goes to the file $1. Run it in a subshell
+# or in the background: that process becomes the driver's (its pid is the one that ends with it).
+StartDriver() {
+    local err="$1"
+    shift
+    WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
+        exec timeout -k 5 "$(BackstopSeconds)" "$WINE" "$BIN_DIR/ui_driver.exe" "$@" \
+        </dev/null 2>"$err"
+}
+
+# After a run of the driver whose standard error is in the file $1 and whose status is $2 (the
+# command follows): keeps its words in driver.err and prints what comes next. done: the driver
+# did it; failed: it did not (its words and the status go to the log); again: the driver was ended
+# from outside before its verdict (Wine could not start it, a signal, a kill that left status 0),
+# it had not acted yet and the deadline has not passed. A look cut short so is no answer: the same
+# look comes again, as the wait would have gone on. Any other end without a verdict (Wine gave up
+# on the driver with its own error) fails at once, with Wine's words.
+EndDriverCall() {
+    local err="$1" status="$2"
+    shift 2
+    cat "$err" >>"$TEST_DIR/driver.err"
+    if grep -q '^ui_driver: .* done after [0-9]* ms' "$err"; then
+        echo done
+        return
+    fi
+    if grep -q '^ui_driver: .* failed ([0-9]*) after [0-9]* ms' "$err"; then
+        echo "ui_driver $* failed ($status):" >&2
+    else
+        echo "ui_driver $* was ended with status $status before its verdict:" >&2
+    fi
+    sed 's/^/    /' "$err" >&2
+    if ! grep -q '^ui_driver: .* failed ([0-9]*) after [0-9]* ms' "$err" &&
+        { WineCouldNotStart "$err" || [ "$status" -eq 0 ] || [ "$status" -gt 128 ]; } &&
+        ! grep -q '^ui_driver: posting ' "$err" && [ "$(NowMs)" -lt "$WAIT_DEADLINE_MS" ]; then
+        echo "    it had not acted yet: it runs again, to the same deadline" >&2
+        echo again
+        return
+    fi
+    echo failed
 }
 
 # Runs the UI driver; its output goes to standard output, its messages to the log.
 Drive() {
-    local status=0
-    WineRun "$BIN_DIR/ui_driver.exe" "$@" 2>>"$TEST_DIR/driver.err" || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "ui_driver $* failed ($status):" >&2
-        sed 's/^/    /' "$TEST_DIR/driver.err" >&2
+    local status out err verdict
+    out="$(mktemp "$TEST_DIR/driver-out.XXXXXX")"
+    err="$(mktemp "$TEST_DIR/driver-call.XXXXXX")"
+    SetWaitDeadline
+    while :; do
+        status=0
+        (StartDriver "$err" "$@") >"$out" || status=$?
+        verdict="$(EndDriverCall "$err" "$status" "$@")"
+        [ "$verdict" = again ] || break
+    done
+    cat "$out"
+    rm -f "$out" "$err"
+    if [ "$verdict" = done ]; then
+        return 0
     fi
+    [ "$status" -ne 0 ] || status=1
     return "$status"
 }
 
