@@ -138,35 +138,8 @@ done
 [ -n "$REST" ] && [ $((REST % 4)) -ne 0 ] || Fail "no layout puts a rest of 4n+k on a disk"
 MakeFloppyDrive
 Insert 1
-# Wine keeps the first label it reads, so the disks carry none: each is asked for by the label
-# prompt, inserted and taken with Retry, then Ignore.
 WineStart span 'A:\span.EXE' -auto 'C:\out\span'
-retried=0
-# Each answer waits until its box has closed, so every box is read once.
-while WaitForWindowOrEnd span "$APP_CAPTION"; do
-    Drive texts "$APP_CAPTION" >"$TEST_DIR/box.txt" || Fail "the box went before it was read"
-    text="$(awk -F'\t' '$1 == "Static" && $5 != "" && $5 != "(icon)" { print $5 }' \
-        "$TEST_DIR/box.txt" | head -n 1)"
-    case "$text" in
-    "Please insert disk "*" in drive A:.")
-        n="${text#Please insert disk }"
-        Insert "${n%% *}"
-        Drive answer "$APP_CAPTION" 1 || Fail "could not press OK"
-        ;;
-    *"Insert disk number "*)
-        n="${text##*Insert disk number }"
-        n="${n%.}"
-        if [ "$retried" = "$n" ]; then
-            Drive answer "$APP_CAPTION" 5 || Fail "could not press Ignore"
-        else
-            retried="$n"
-            Insert "$n"
-            Drive answer "$APP_CAPTION" 4 || Fail "could not press Retry"
-        fi
-        ;;
-    *) Fail "an unexpected box: $text" ;;
-    esac
-done
+AnswerSetPrompts span
 ExpectExit span 0
 [ "$(ls "$(WineFolder out/span)" | paste -sd ' ')" = "after1.txt after2.txt first.txt" ] ||
     Fail "the target holds $(ls "$(WineFolder out/span)" | paste -sd ' ')"
