@@ -134,20 +134,13 @@ bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
         return BeginDirectOutput(out, error);
     }
-    std::string pattern = path + ".mksfx-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    sigset_t saved;
-    HoldInterrupts(saved);
-    out.descriptor = mkstemp(name.data());
-    int made = errno;
-    if (out.descriptor >= 0) {
-        out.temporary = name.data();
-        KeepTemporary(TEMPORARY_FILE, out.temporary);
+    std::string temporary = path + ".mksfx-XXXXXX";
+    out.descriptor = MakeTemporary(TEMPORARY_FILE, temporary);
+    if (out.descriptor < 0) {
+        return Failed(path, error);
     }
-    ReleaseInterrupts(saved);
-    errno = made;
-    return out.descriptor >= 0 || Failed(path, error);
+    out.temporary = temporary;
+    return true;
 }
 
 OutputFile SumOnlyOutput(uint64_t at) {
@@ -229,14 +222,9 @@ bool FinishOutput(OutputFile& out, std::string& error) {
         AbandonOutput(out);
         return ok;
     }
-    sigset_t saved;
-    HoldInterrupts(saved);
-    if (std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
+    if (!MoveTemporary(TEMPORARY_FILE, out.temporary, out.path)) {
         ok = Failed(out.path, error);
-        unlink(out.temporary.c_str());
     }
-    ForgetTemporary(TEMPORARY_FILE);
-    ReleaseInterrupts(saved);
     out.temporary.clear();
     return ok;
 }
@@ -247,11 +235,7 @@ void AbandonOutput(OutputFile& out) {
         out.descriptor = -1;
     }
     if (!out.temporary.empty()) {
-        sigset_t saved;
-        HoldInterrupts(saved);
-        unlink(out.temporary.c_str());
-        ForgetTemporary(TEMPORARY_FILE);
-        ReleaseInterrupts(saved);
+        RemoveTemporary(TEMPORARY_FILE, out.temporary);
         out.temporary.clear();
     }
 }

@@ -3,7 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -68,34 +74,14 @@ void RemoveInside(int folder, int depth) {
     }
 }
 
-void OnInterrupt(int interrupt) {
-    if (gKept[TEMPORARY_FILE]) {
-        unlink(gKeptPath[TEMPORARY_FILE]);
+// Removes a folder and everything in it, using only calls that a signal handler may make.
+void RemoveFolderTree(const char* path) {
+    int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        RemoveInside(folder, TREE_DEPTH);
+        close(folder);
     }
-    if (gKept[TEMPORARY_FOLDER]) {
-        RemoveFolderTree(gKeptPath[TEMPORARY_FOLDER]);
-    }
-    // Ended by the signal itself, so that whoever started the tool sees why it ended.
-    signal(interrupt, SIG_DFL);
-    raise(interrupt);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, interrupt);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
-} // namespace
-
-void RemoveTemporariesOnInterrupt() {
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    InterruptSet(action.sa_mask);
-    for (int interrupt : kInterrupts) {
-        struct sigaction before;
-        if (sigaction(interrupt, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-            sigaction(interrupt, &action, nullptr);
-        }
-    }
+    rmdir(path);
 }
 
 void HoldInterrupts(sigset_t& saved) {
@@ -121,11 +107,82 @@ void ForgetTemporary(TemporaryKind kind) {
     gKept[kind] = 0;
 }
 
-void RemoveFolderTree(const char* path) {
-    int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder >= 0) {
-        RemoveInside(folder, TREE_DEPTH);
-        close(folder);
+// Only calls that a signal handler may make.
+void Remove(TemporaryKind kind, const char* path) {
+    if (kind == TEMPORARY_FOLDER) {
+        RemoveFolderTree(path);
+    } else {
+        unlink(path);
     }
-    rmdir(path);
+}
+
+void OnInterrupt(int interrupt) {
+    for (TemporaryKind kind : {TEMPORARY_FILE, TEMPORARY_FOLDER}) {
+        if (gKept[kind]) {
+            Remove(kind, gKeptPath[kind]);
+        }
+    }
+    // Ended by the signal itself, so that whoever started the tool sees why it ended.
+    signal(interrupt, SIG_DFL);
+    raise(interrupt);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, interrupt);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+} // namespace
+
+void RemoveTemporariesOnInterrupt() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    InterruptSet(action.sa_mask);
+    for (int interrupt : kInterrupts) {
+        struct sigaction before;
+        if (sigaction(interrupt, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(interrupt, &action, nullptr);
+        }
+    }
+}
+
+int MakeTemporary(TemporaryKind kind, std::string& path) {
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    sigset_t saved;
+    HoldInterrupts(saved);
+    int made = kind == TEMPORARY_FOLDER ? (mkdtemp(name.data()) != nullptr ? 0 : -1)
+                                        : mkstemp(name.data());
+    const int why = errno;
+    if (made >= 0) {
+        path = name.data();
+        KeepTemporary(kind, path);
+    }
+    ReleaseInterrupts(saved);
+    errno = why;
+    return made;
+}
+
+bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target) {
+    sigset_t saved;
+    HoldInterrupts(saved);
+    if (kind == TEMPORARY_FOLDER) {
+        rmdir(target.c_str());
+    }
+    const bool moved = std::rename(path.c_str(), target.c_str()) == 0;
+    const int why = errno;
+    if (!moved) {
+        Remove(kind, path.c_str());
+    }
+    ForgetTemporary(kind);
+    ReleaseInterrupts(saved);
+    errno = why;
+    return moved;
+}
+
+void RemoveTemporary(TemporaryKind kind, const std::string& path) {
+    sigset_t saved;
+    HoldInterrupts(saved);
+    Remove(kind, path.c_str());
+    ForgetTemporary(kind);
+    ReleaseInterrupts(saved);
 }

@@ -3,26 +3,26 @@
 // ends the process as it would have without the tool's handler.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 
 // Installs the handler for the three signals, except for a signal that was ignored when the
 // tool started (a job started with nohup, or in the background of a script, keeps ignoring it).
 void RemoveTemporariesOnInterrupt();
 
-// The three signals held back, so that a temporary made or removed meanwhile is never unknown to
-// the handler: what comes in the meantime is handled at ReleaseInterrupts.
-void HoldInterrupts(sigset_t& saved);
-void ReleaseInterrupts(const sigset_t& saved);
-
 enum TemporaryKind : int {
     TEMPORARY_FILE = 0,
     TEMPORARY_FOLDER = 1, // removed with everything in it
 };
-// One temporary of each kind is known at a time; call both with the interrupts held.
-void KeepTemporary(TemporaryKind kind, const std::string& path);
-void ForgetTemporary(TemporaryKind kind);
 
-// Removes a folder and everything in it, using only calls that a signal handler may make.
-void RemoveFolderTree(const char* path);
+// One temporary of each kind at a time. Each of these runs with the three signals held back, so
+// that the handler never meets a temporary it does not know of: what comes in the meantime is
+// handled when they are let through again.
+
+// Makes a temporary from path, a pattern ending in XXXXXX, which receives its name. A file
+// answers its descriptor, open for writing, a folder 0; -1 with errno when it cannot be made.
+int MakeTemporary(TemporaryKind kind, std::string& path);
+// Renames the temporary over target (for a folder, after removing an empty folder standing
+// there); when the rename fails, removes it. False with the rename's errno when it failed.
+bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target);
+// Removes the temporary.
+void RemoveTemporary(TemporaryKind kind, const std::string& path);

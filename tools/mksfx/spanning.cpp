@@ -255,21 +255,10 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& e
         return false;
     }
     std::string temporary = request.folder + ".mksfx-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    sigset_t saved;
-    HoldInterrupts(saved);
-    bool made = mkdtemp(name.data()) != nullptr;
-    int why = errno;
-    if (made) {
-        KeepTemporary(TEMPORARY_FOLDER, name.data());
-    }
-    ReleaseInterrupts(saved);
-    if (!made) {
-        error = temporary + ": " + std::strerror(why);
+    if (MakeTemporary(TEMPORARY_FOLDER, temporary) < 0) {
+        error = temporary + ": " + std::strerror(errno);
         return false;
     }
-    temporary = name.data();
     chmod(temporary.c_str(), 0755);
     bool ok = true;
     for (size_t i = 0; ok && i < set.exeFiles.size(); ++i) {
@@ -288,18 +277,11 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& e
                                 set.zipFiles[i], error);
         }
     }
-    HoldInterrupts(saved);
-    if (ok) {
-        rmdir(request.folder.c_str());
-        if (std::rename(temporary.c_str(), request.folder.c_str()) != 0) {
-            error = request.folder + ": " + std::strerror(errno);
-            ok = false;
-        }
-    }
     if (!ok) {
-        RemoveFolderTree(temporary.c_str());
+        RemoveTemporary(TEMPORARY_FOLDER, temporary);
+    } else if (!MoveTemporary(TEMPORARY_FOLDER, temporary, request.folder)) {
+        error = request.folder + ": " + std::strerror(errno);
+        ok = false;
     }
-    ForgetTemporary(TEMPORARY_FOLDER);
-    ReleaseInterrupts(saved);
     return ok;
 }
