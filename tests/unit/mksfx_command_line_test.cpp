@@ -144,11 +144,11 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
         {"--codepage 1252x" + files, "--codepage"},
         {"--codepage 70000" + files, "--codepage"},
         {"--codepage 4242" + files, "--codepage 4242"},
-        {"--codepage 65001" + files, "--codepage 65001 is UTF-8, not a code page the program can "
-                                     "use: it shows its texts in the ANSI code page of the Windows "
-                                     "it runs on, such as 1252"},
-        {"--codepage 1200" + files, "--codepage 1200 is UTF-16, not a code page the program"},
-        {"--codepage=65000" + files, "--codepage 65000 is UTF-7, not a code page the program"},
+        {"--codepage 65001" + files, "--codepage 65001 is not a code page the program can use: it "
+                                     "shows its texts in the ANSI code page of the Windows it runs "
+                                     "on, one of 874, 932"},
+        {"--codepage 1200" + files, "--codepage 1200 is not a code page the program"},
+        {"--codepage=65000" + files, "--codepage 65000 is not a code page the program"},
         // Values too long for their places in the program.
         {"--folder " + std::string(261, 'f') + files, "--folder is longer than 260"},
         {"--message " + std::string(514, 'm') + files, "--message is longer than 513"},
@@ -161,7 +161,7 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
         {"--title '\xCE\xA9mega'" + files, "--title"},
         {"--codepage 1251 --folder 'C:\\caf\xC3\xA9'" + files, "--folder"},
         {"--creation '\xFF'" + files, "--creation"},
-        {"--message '\xE2\x82\xAC' --codepage 850" + files, "--message"},
+        {"--message '\xE2\x82\xAC' --codepage 932" + files, "--message"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.substr(0, 80));
@@ -175,6 +175,71 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
         EXPECT_FALSE(FileExists(dir + "/set"));
     }
     EXPECT_EQ(Run("ls | grep -c mksfx || true").out, "0\n") << "a temporary file was left";
+}
+
+// The program shows its texts through the ANSI code page of the Windows it runs on, so only a code
+// page that Windows uses as one is taken. Any other would store the texts in bytes that the
+// program shows as other characters: EBCDIC turns C:\Setup into C3 7A E0 E2 ..., and an OEM or
+// ISO 8859 page differs from its ANSI twin above 0x7F.
+TEST_F(MksfxCommandLine, TakesOnlyTheAnsiCodePagesOfWindows) {
+    const std::string taken = "874, 932, 936, 949, 950, 1250-1258";
+    const std::string cannot = " is not a code page the program can use: it shows its texts in the "
+                               "ANSI code page of the Windows it runs on, one of " +
+                               taken;
+    for (const char* page : {"874", "932", "936", "949", "950", "1250", "1251", "1252", "1253",
+                             "1254", "1255", "1256", "1257", "1258", "01252"}) {
+        SCOPED_TRACE(page);
+        Run("rm -f out.exe");
+        CommandResult made = MksfxHere(std::string("--codepage ") + page +
+                                       " --folder 'C:\\Setup' stub.exe in.zip out.exe");
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, "");
+        uint32_t flags;
+        std::string block;
+        ReadImage(flags, block);
+        EXPECT_EQ(block.substr(0, 9), std::string("C:\\Setup\0", 9));
+    }
+    struct Case {
+        const char* page;
+        std::string said; // the whole of standard error
+    } refused[] = {
+        // EBCDIC, OEM and Johab code pages, which this system converts to.
+        {"500", "--codepage 500" + cannot},
+        {"875", "--codepage 875" + cannot},
+        {"1026", "--codepage 1026" + cannot},
+        {"437", "--codepage 437" + cannot},
+        {"850", "--codepage 850" + cannot},
+        {"866", "--codepage 866" + cannot},
+        {"1361", "--codepage 1361" + cannot},
+        {"0500", "--codepage 500" + cannot},
+        // ISO 8859, ASCII, Macintosh, EUC and GB18030, known here under other names only.
+        {"28591", "--codepage 28591" + cannot},
+        {"28605", "--codepage 28605" + cannot},
+        {"20127", "--codepage 20127" + cannot},
+        {"10000", "--codepage 10000" + cannot},
+        {"51949", "--codepage 51949" + cannot},
+        {"54936", "--codepage 54936" + cannot},
+        // Unicode.
+        {"65001", "--codepage 65001" + cannot},
+        {"1200", "--codepage 1200" + cannot},
+        // Beside the ranges, and no code page at all.
+        {"873", "--codepage 873" + cannot},
+        {"1249", "--codepage 1249" + cannot},
+        {"1259", "--codepage 1259" + cannot},
+        {"0", "--codepage 0" + cannot},
+        {"1252x", "--codepage takes the number of a code page: " + taken},
+        {"70000", "--codepage takes the number of a code page: " + taken},
+        {"''", "--codepage takes the number of a code page: " + taken},
+    };
+    Run("rm -f out.exe");
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.page);
+        CommandResult made = MksfxHere(std::string("--codepage ") + c.page +
+                                       " --folder 'C:\\Setup' stub.exe in.zip out.exe");
+        EXPECT_EQ(made.status, 2);
+        EXPECT_EQ(made.err, "mksfx: " + c.said + "\n");
+        EXPECT_FALSE(FileExists(dir + "/out.exe"));
+    }
 }
 
 TEST_F(MksfxCommandLine, HelpAndVersion) {
@@ -193,9 +258,26 @@ TEST_F(MksfxCommandLine, HelpAndVersion) {
         for (const char* said :
              {"kolbex32.exe", "kolbex64.exe", "OUTPUT -auto FOLDER", "OUTPUT -noauto",
               "OUTPUT -info", "--folder=TEXT", "'--'", "Exit status", "  0  ", "  1  ", "  2  ",
-              "--codepage N", "--version",
+              "--codepage N", "-h, --help", "--version",
               "the size of STUB plus the bytes of the texts plus 10"}) {
             EXPECT_NE(help.out.find(said), std::string::npos) << said;
+        }
+        // OUTPUT is the file mksfx writes; what runs and unzips, from OUTPUT or from a disk of a
+        // spanned set, is the program. Read as flowing text, whatever the line breaks.
+        std::string flowing;
+        for (char c : help.out) {
+            bool blank = c == ' ' || c == '\n';
+            if (!blank || (!flowing.empty() && flowing.back() != ' ')) {
+                flowing += blank ? ' ' : c;
+            }
+        }
+        for (const char* said :
+             {"a name the program passes over", "the program stops unzipping there",
+              "the program reads names", "An entry that the program will not unzip",
+              "an archive the program could not unzip", "the program offers the TEMP folder",
+              "ends the program", "the program's check of itself", "the program shows the texts",
+              "the folder the program is in"}) {
+            EXPECT_NE(flowing.find(said), std::string::npos) << said;
         }
         // The least disk size depends on STUB: no fixed figure stands for it.
         EXPECT_EQ(help.out.find("64 or more"), std::string::npos);
@@ -230,7 +312,7 @@ TEST_F(MksfxCommandLine, TextsAreConvertedIntoTheCodePage) {
          std::string("\0\0\xCF\xF0\xE8\xE2\xE5\xF2\0\0\0", 11)},
         {"LC_ALL=C --codepage=932 --folder 'C:\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF'",
          std::string("C:\\\x83\x66\x81\x5B\x83\x5E\0\0\0\0\0", 14)},
-        {"LC_ALL=C --codepage 850 --creation '\xC3\x9C'", std::string("\0\0\0\0\x9A\0", 6)},
+        {"LC_ALL=C --codepage 874 --creation '\xE0\xB8\x81'", std::string("\0\0\0\0\xA1\0", 6)},
         {"LC_ALL=C --title '" + wide + "'",
          std::string(3, '\0') + std::string(64, '\xE9') + std::string(2, '\0')},
     };

@@ -30,39 +30,39 @@ bool Convert(iconv_t converter, std::string& text) {
     return true;
 }
 
-// Code pages of Unicode: the program's texts and names are single bytes or double bytes of an
-// ANSI code page, which none of these is.
-const char* UnicodeCodePage(uint32_t codePage) {
-    switch (codePage) {
-    case 1200:
-        return "UTF-16";
-    case 1201:
-        return "UTF-16 big-endian";
-    case 12000:
-        return "UTF-32";
-    case 12001:
-        return "UTF-32 big-endian";
-    case 65000:
-        return "UTF-7";
-    case 65001:
-        return "UTF-8";
-    default:
-        return nullptr;
-    }
-}
+// A single code page is a range of one.
+const struct {
+    uint32_t first, last;
+} kAnsiCodePages[] = {{874, 874}, {932, 932}, {936, 936}, {949, 949}, {950, 950}, {1250, 1258}};
 
 } // namespace
 
-bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error) {
-    if (const char* unicode = UnicodeCodePage(codePage)) {
-        error = "--codepage " + std::to_string(codePage) + " is " + unicode +
-                ", not a code page the program can use: it shows its texts in the ANSI code "
-                "page of the Windows it runs on, such as 1252 (Western) or 1251 (Cyrillic)";
-        return false;
+bool IsAnsiCodePage(uint64_t codePage) {
+    for (const auto& range : kAnsiCodePages) {
+        if (codePage >= range.first && codePage <= range.last) {
+            return true;
+        }
     }
+    return false;
+}
+
+std::string AnsiCodePages() {
+    std::string list;
+    for (const auto& range : kAnsiCodePages) {
+        list += (list.empty() ? "" : ", ") + std::to_string(range.first);
+        if (range.last != range.first) {
+            list += "-" + std::to_string(range.last);
+        }
+    }
+    return list;
+}
+
+bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error) {
     std::string target = "CP" + std::to_string(codePage);
     iconv_t converter = iconv_open(target.c_str(), UserCharacterSet().c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) {
+        // The command line lets only the ANSI code pages through, and glibc converts to each of
+        // them: this is for a C library that lacks one, or one that could not load its table.
         error = "--codepage " + std::to_string(codePage) + ": this system cannot convert to " +
                 "that code page from " + UserCharacterSet();
         return false;

@@ -5,6 +5,14 @@
 
 #include "tools/mksfx/image_writer.h"
 
+// Whether Windows uses `codePage` as the ANSI code page of a system. The program shows its texts
+// through that code page, so texts stored in any other (EBCDIC, OEM, ISO 8859, Unicode) come out
+// as other characters.
+bool IsAnsiCodePage(uint64_t codePage);
+
+// Those code pages, as a user reads them: "874, 932, ...".
+std::string AnsiCodePages();
+
 // Converts every text of `texts` in place to code page `codePage`; false with one line naming
 // the option whose text does not fit, or the code page this system cannot convert to.
 bool ConvertTexts(ImageTexts& texts, uint32_t codePage, std::string& error);

@@ -1,6 +1,7 @@
 #include "tools/mksfx/command_line.h"
 
 #include "base/records.h"
+#include "tools/mksfx/code_page.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -16,12 +17,13 @@ const char kMksfxHelp[] =
     "a 64-bit machine. The archive is put after the program, and its offsets are\n"
     "moved so that unzip and other ZIP tools still read OUTPUT as a ZIP file.\n"
     "\n"
-    "What OUTPUT shows and does:\n"
-    "  --folder TEXT         folder offered for unzipping (\".\" is the folder OUTPUT\n"
-    "                        is in); without it OUTPUT offers the TEMP folder\n"
+    "What the program shows and does:\n"
+    "  --folder TEXT         folder offered for unzipping (\".\" is the folder the\n"
+    "                        program is in); without it the program offers the TEMP\n"
+    "                        folder\n"
     "  --message TEXT        message shown in a box before the main window\n"
     "  --ask yesno|okcancel  the message asks Yes/No or OK/Cancel; No or Cancel\n"
-    "                        ends OUTPUT (needs --message)\n"
+    "                        ends the program (needs --message)\n"
     "  --title TEXT          caption of the message box\n"
     "  --title-on-dialog     the --title text (or \"Setup\") is the main window's\n"
     "                        caption\n"
@@ -30,10 +32,12 @@ const char kMksfxHelp[] =
     "  --overwrite           overwrite existing files without asking\n"
     "  --password            ask for the password before unzipping; set by itself\n"
     "                        when the archive holds encrypted entries\n"
-    "  --crc-after-headers   OUTPUT's check of itself leaves out its PE headers\n"
-    "  --codepage N          Windows code page OUTPUT shows the texts in (default\n"
-    "                        1252); they are converted from your terminal's\n"
-    "                        character set, and one that does not fit is refused\n"
+    "  --crc-after-headers   the program's check of itself leaves out its PE headers\n"
+    "  --codepage N          Windows code page the program shows the texts in: the\n"
+    "                        ANSI code page of the Windows it runs on, one of 874,\n"
+    "                        932, 936, 949, 950, 1250-1258 (default 1252); the texts\n"
+    "                        are converted from your terminal's character set, and\n"
+    "                        one that does not fit is refused\n"
     "\n"
     "Instead of one file, a set over floppy disks:\n"
     "  --span BYTES DIR      disks of BYTES bytes: DIR/disk1, disk2, ... each hold\n"
@@ -49,7 +53,7 @@ const char kMksfxHelp[] =
     "  --span-exe            with --span: the archive goes into the .EXE file on\n"
     "                        every disk, after the program on disk 1\n"
     "\n"
-    "  --help                show this text and exit\n"
+    "  -h, --help            show this text and exit\n"
     "  --version             show the version and exit\n"
     "An option's value may follow it (--folder TEXT) or be joined to it with '='\n"
     "(--folder=TEXT); '--' ends the options.\n"
@@ -64,19 +68,21 @@ const char kMksfxHelp[] =
     "Exit status:\n"
     "  0  OUTPUT was written\n"
     "  1  an input was refused or a file could not be read or written: an archive\n"
-    "     OUTPUT could not unzip (ZIP64; methods other than stored and deflated;\n"
-    "     strong or AES encryption; a name over 200 bytes or holding a NUL byte;\n"
-    "     more than 4 GB), a STUB that is not the built program, an OUTPUT that is\n"
-    "     the same file as STUB or ARCHIVE\n"
-    "  2  a wrong command line: an unknown option, a missing value, a text too long\n"
-    "     for its place or not writable in the code page, a --span BYTES too small\n"
+    "     the program could not unzip (ZIP64; methods other than stored and\n"
+    "     deflated; strong or AES encryption; a name over 200 bytes or holding a NUL\n"
+    "     byte; more than 4 GB), a STUB that is not the built program, an OUTPUT\n"
+    "     that is the same file as STUB or ARCHIVE\n"
+    "  2  a wrong command line: an unknown option, a missing value, a code page not\n"
+    "     listed at --codepage, a text too long for its place or not writable in the\n"
+    "     code page, a --span BYTES too small\n"
     "Each failure is one line on standard error. OUTPUT is written whole or not at\n"
     "all; an OUTPUT that is a device or a pipe is written into as it is.\n"
-    "An entry that OUTPUT will not unzip as named gets a warning line, and OUTPUT is\n"
-    "made all the same: a name OUTPUT passes over (a '..' component, a device name\n"
-    "such as CON or COM1), one Windows cannot create (< > : \" | ? * or a control\n"
-    "character: OUTPUT stops unzipping there), a name in UTF-8 (OUTPUT reads names\n"
-    "in the Windows code page, so it comes out under another name).\n";
+    "An entry that the program will not unzip as named gets a warning line, and\n"
+    "OUTPUT is made all the same: a name the program passes over (a '..' component,\n"
+    "a device name such as CON or COM1), one Windows cannot create (< > : \" | ? *\n"
+    "or a control character: the program stops unzipping there), a name in UTF-8\n"
+    "(the program reads names in the Windows code page, so it comes out under\n"
+    "another name).\n";
 
 namespace {
 
@@ -224,8 +230,15 @@ bool TakeOption(int c, int argc, char** argv, MksfxOptions& o, ParseState& state
         o.texts.creation = optarg;
         return true;
     case OPT_CODEPAGE:
-        if (!ParseNumber(optarg, 65535, number) || number == 0) {
-            error = "--codepage takes a code page number such as 1252";
+        if (!ParseNumber(optarg, 65535, number)) {
+            error = "--codepage takes the number of a code page: " + AnsiCodePages();
+            return false;
+        }
+        if (!IsAnsiCodePage(number)) {
+            error = "--codepage " + std::to_string(number) +
+                    " is not a code page the program can use: it shows its texts in the ANSI "
+                    "code page of the Windows it runs on, one of " +
+                    AnsiCodePages();
             return false;
         }
         o.codePage = static_cast<uint32_t>(number);
