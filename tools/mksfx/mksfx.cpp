@@ -68,13 +68,27 @@ void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
     }
 }
 
+// Every write goes into a temporary (or into a device or pipe OUTPUT) first, and the moves that
+// put the set and OUTPUT in place come last, together: a failure or an interrupt at any step
+// leaves DIR and OUTPUT as they were.
 int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
                    const ZipArchive& archive, ByteView source) {
     std::string error;
     SpanRequest request = {o.spanBytes, o.spanFolder, o.spanExe, BaseName(o.output)};
     DiskSet set;
+    OutputFile program;
     if (!LayOutSpannedSet(stub, config, archive, source, o.flags, request, set, error) ||
-        !WriteDiskSet(set, request, error) || !WriteFileWhole(o.output, set.exeFiles[0], error)) {
+        !BeginOutput(o.output, program, error)) {
+        return Say(EXIT_REFUSED, error);
+    }
+    WrittenSet written;
+    if (!WriteDiskSet(set, request, written, error) ||
+        !WriteOutput(program, set.exeFiles[0], error) || !CloseOutput(program, error)) {
+        AbandonDiskSet(written);
+        AbandonOutput(program);
+        return Say(EXIT_REFUSED, error);
+    }
+    if (!PlaceDiskSet(written, request, program, error)) {
         return Say(EXIT_REFUSED, error);
     }
     return 0;
