@@ -388,7 +388,7 @@ pid_t StartTraced(const std::string& dir, const std::string& arguments, const In
     argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        for (int interrupt : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             signal(interrupt, interrupt == c.signal && c.ignored ? SIG_IGN : SIG_DFL);
         }
         sigset_t none;
@@ -441,9 +441,11 @@ TEST_F(MksfxOutput, AnInterruptLeavesNoTemporaryBehind) {
     const char* image = "stub.exe in.zip out.exe";
     const char* set = "--span 4000 set stub.exe in.zip out.exe";
     const InterruptCase cases[] = {
-        {SIGINT, image, "", false}, {SIGTERM, image, "", false},    {SIGHUP, image, "", false},
-        {SIGTERM, set, "", false},  {SIGINT, set, "disk2", false},  {SIGHUP, set, "disk3", false},
-        {SIGHUP, image, "", true},  {SIGINT, set, "OUTPUT", false}, {SIGTERM, set, "OUTPUT", true},
+        {SIGINT, image, "", false},     {SIGTERM, image, "", false},
+        {SIGHUP, image, "", false},     {SIGTERM, set, "", false},
+        {SIGINT, set, "disk2", false},  {SIGHUP, set, "disk3", false},
+        {SIGHUP, image, "", true},      {SIGINT, set, "OUTPUT", false},
+        {SIGTERM, set, "OUTPUT", true}, {SIGPIPE, set, "disk2", false},
     };
     for (const InterruptCase& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + ": " + c.arguments + " " + c.inner +
@@ -478,7 +480,7 @@ TEST_F(MksfxOutput, AnInterruptLeavesNoTemporaryBehind) {
 struct SetFailure {
     const char* name;
     const char* command; // run in the test's folder; MKSFX is the tool
-    const char* said;    // the line, after "mksfx: "
+    const char* said;    // the line, after "mksfx: "; nullptr: the limit's signal ends the tool
 };
 
 void ExpectSetAsBefore(const std::string& dir, bool hadFolder) {
@@ -504,6 +506,8 @@ TEST_F(MksfxOutput, AFailedSpannedRunLeavesNothing) {
         {"a disk file over the limit, --span-exe",
          "trap '' XFSZ && ulimit -f 1 && MKSFX --span 9000 set --span-exe stub.exe in.zip out.exe",
          "set/disk1/out.EXE: File too large"},
+        {"a disk file over the limit, the limit's signal not ignored",
+         "ulimit -c 0 && ulimit -f 1 && MKSFX --span 9000 set stub.exe in.zip out.exe", nullptr},
     };
     for (const SetFailure& f : cases) {
         for (bool hadFolder : {false, true}) {
@@ -512,8 +516,12 @@ TEST_F(MksfxOutput, AFailedSpannedRunLeavesNothing) {
             std::string command = f.command;
             command.replace(command.find("MKSFX"), 5, MKSFX_PATH);
             CommandResult made = RunCommand("cd " + P("") + " && " + command);
-            EXPECT_EQ(made.status, 1);
-            EXPECT_EQ(made.err, "mksfx: " + std::string(f.said) + "\n");
+            if (f.said != nullptr) {
+                EXPECT_EQ(made.status, 1);
+                EXPECT_EQ(made.err, "mksfx: " + std::string(f.said) + "\n");
+            } else {
+                EXPECT_EQ(made.status, 128 + SIGXFSZ) << made.err;
+            }
             EXPECT_FALSE(FileExists(dir + "/out.exe"));
             ExpectSetAsBefore(dir, hadFolder);
         }
@@ -545,6 +553,33 @@ TEST_F(MksfxOutput, ASetIsTakenBackWhenOutputCannotBeMovedIntoPlace) {
         EXPECT_TRUE(FileExists(dir + "/out.exe/kept"));
         ExpectSetAsBefore(dir, hadFolder);
     }
+}
+
+// OUTPUT a pipe whose reader goes away while disk 1's program goes into it, after the set was
+// written into its temporary folder: SIGPIPE ends the tool, and neither the set nor its temporary
+// is left. The program is larger than a pipe holds, so the tool is still writing when the reader,
+// having seen its first byte, closes.
+TEST_F(MksfxOutput, APipeReaderThatGoesAwayLeavesNoSet) {
+    Run("head -c 300000 /dev/urandom > d/big.bin && zip -q0 big.zip d/big.bin && mkfifo pipe.exe");
+    int reader = open((dir + "/pipe.exe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int keeper = open((dir + "/pipe.exe").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+    // The tool's end closes the test's writer, so that the reader never waits on a tool that
+    // wrote nothing.
+    CommandResult made;
+    std::thread tool([this, &made, keeper] {
+        made = MksfxHere("--span 200000 set --span-exe stub.exe big.zip pipe.exe");
+        close(keeper);
+    });
+    uint8_t first;
+    EXPECT_EQ(read(reader, &first, 1), 1);
+    close(reader);
+    tool.join();
+    EXPECT_EQ(made.status, 128 + SIGPIPE) << made.err;
+    EXPECT_FALSE(FileExists(dir + "/set"));
+    EXPECT_EQ(Temporaries(), "");
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 enum : int {
     TREE_DEPTH = 8,   // a set is its folder, one folder per disk, the disk's files
