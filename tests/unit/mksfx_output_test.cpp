@@ -60,6 +60,14 @@ const OutputCase kOutputCases[] = {
     {"spanned set", "--span 9000 set stub.exe in.zip", "set/disk1/"},
 };
 
+// Both ends of a named pipe for the test: a reader that blocks until data comes, and a writer of
+// its own (the keeper), so that the reader sees the end only when the keeper is closed too.
+bool OpenPipe(const std::string& path, int& reader, int& keeper) {
+    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    keeper = reader >= 0 ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    return keeper >= 0 && fcntl(reader, F_SETFL, 0) == 0;
+}
+
 // A pipe gets the image, whole and in order, and stays a pipe. A reader drains it while the tool
 // writes; the test holds a writer of its own open until the tool has ended, so the reader sees
 // the end of the data only then, whatever the tool did.
@@ -119,11 +127,8 @@ TEST_F(MksfxOutput, WritesIntoAPipeAndLeavesItAPipe) {
             SCOPED_TRACE(std::string(c.name) + ", " + t.name);
             Run("rm -rf set made.exe special.exe links && mkfifo special.exe && " +
                 std::string(t.links));
-            int reader = open((dir + "/special.exe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            ASSERT_GE(reader, 0);
-            int keeper = open((dir + "/special.exe").c_str(), O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(keeper, 0);
-            ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+            int reader, keeper;
+            ASSERT_TRUE(OpenPipe(dir + "/special.exe", reader, keeper));
             Bytes drained;
             std::thread drain([reader, &drained] {
                 uint8_t buffer[65536];
@@ -561,11 +566,8 @@ TEST_F(MksfxOutput, ASetIsTakenBackWhenOutputCannotBeMovedIntoPlace) {
 // having seen its first byte, closes.
 TEST_F(MksfxOutput, APipeReaderThatGoesAwayLeavesNoSet) {
     Run("head -c 300000 /dev/urandom > d/big.bin && zip -q0 big.zip d/big.bin && mkfifo pipe.exe");
-    int reader = open((dir + "/pipe.exe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    int keeper = open((dir + "/pipe.exe").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(keeper, 0);
-    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+    int reader, keeper;
+    ASSERT_TRUE(OpenPipe(dir + "/pipe.exe", reader, keeper));
     // The tool's end closes the test's writer, so that the reader never waits on a tool that
     // wrote nothing.
     CommandResult made;
