@@ -584,4 +584,19 @@ TEST_F(MksfxOutput, APipeReaderThatGoesAwayLeavesNoSet) {
     EXPECT_EQ(Temporaries(), "");
 }
 
+// DIR refused before OUTPUT is touched: a pipe OUTPUT that nobody reads is not even opened
+// (opening it would wait for a reader), a file OUTPUT keeps its bytes.
+TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
+    Run("mkdir set && : > set/kept && mkfifo pipe.exe && printf old > out.exe");
+    for (const char* output : {"pipe.exe", "out.exe"}) {
+        SCOPED_TRACE(output);
+        CommandResult made = RunCommand("cd " + P("") + " && timeout 60 " + MKSFX_PATH +
+                                        " --span 9000 set stub.exe in.zip " + output);
+        EXPECT_EQ(made.status, 1);
+        EXPECT_EQ(made.err, "mksfx: set: exists and is not an empty folder\n");
+    }
+    EXPECT_EQ(ReadFileBytes(dir + "/out.exe"), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(Temporaries(), "");
+}
+
 } // namespace

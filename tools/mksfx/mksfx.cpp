@@ -76,12 +76,12 @@ int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& con
     std::string error;
     SpanRequest request = {o.spanBytes, o.spanFolder, o.spanExe, BaseName(o.output)};
     DiskSet set;
+    WrittenSet written;
     OutputFile program;
     if (!LayOutSpannedSet(stub, config, archive, source, o.flags, request, set, error) ||
-        !BeginOutput(o.output, program, error)) {
+        !FindSetFolder(request, written, error) || !BeginOutput(o.output, program, error)) {
         return Say(EXIT_REFUSED, error);
     }
-    WrittenSet written;
     if (!WriteDiskSet(set, request, written, error) ||
         !WriteOutput(program, set.exeFiles[0], error) || !CloseOutput(program, error)) {
         AbandonDiskSet(written);

@@ -248,8 +248,7 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
     return true;
 }
 
-bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
-                  std::string& error) {
+bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error) {
     written = WrittenSet();
     OutputTarget target;
     if (!FindTarget(request.folder, target, error)) {
@@ -259,12 +258,18 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& wr
         error = request.folder + ": exists and is not an empty folder";
         return false;
     }
-    std::string temporary = target.path + ".mksfx-XXXXXX";
+    written.folder = target.path;
+    return true;
+}
+
+bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
+                  std::string& error) {
+    std::string temporary = written.folder + ".mksfx-XXXXXX";
     if (MakeTemporary(TEMPORARY_FOLDER, temporary) < 0) {
         error = request.folder + ": " + std::strerror(errno);
         return false;
     }
-    written = {temporary, target.path};
+    written.temporary = temporary;
     // mkdtemp makes the folder private; the set is made as mkdir makes a folder.
     chmod(temporary.c_str(), CreationMode(0777));
     const std::string exe = "/" + WithExtension(request.programName, ".EXE");

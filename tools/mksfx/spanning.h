@@ -33,8 +33,11 @@ struct WrittenSet {
     std::string folder;    // request.folder, or where it leads when it is a symbolic link
 };
 
-// Writes the set into a temporary folder beside request.folder, which must not exist or be an
-// empty folder; nothing is left on failure. Messages name the files as they will be named.
+// Where the set goes: request.folder, which must not exist or be an empty folder (a symbolic link
+// is followed). Fills written.folder.
+bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error);
+// Writes the set into a temporary folder beside written.folder; nothing is left on failure.
+// Messages name the files as they will be named.
 bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
                   std::string& error);
 // Moves the set into its folder and `program` (OUTPUT, closed by CloseOutput) over its target as
