@@ -585,7 +585,7 @@ TEST_F(MksfxOutput, APipeReaderThatGoesAwayLeavesNoSet) {
 }
 
 // DIR refused before OUTPUT is touched: a pipe OUTPUT that nobody reads is not even opened
-// (opening it would wait for a reader), a file OUTPUT keeps its bytes.
+// (opening it would wait for a reader), a file OUTPUT keeps its bytes. And an OUTPUT in DIR.
 TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
     Run("mkdir set && : > set/kept && mkfifo pipe.exe && printf old > out.exe");
     for (const char* output : {"pipe.exe", "out.exe"}) {
@@ -597,6 +597,13 @@ TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
     }
     EXPECT_EQ(ReadFileBytes(dir + "/out.exe"), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(Temporaries(), "");
+    // OUTPUT in DIR, an empty folder that the set takes the place of, is refused as such.
+    Run("rm -rf set && mkdir set");
+    CommandResult inside = MksfxHere("--span 9000 set stub.exe in.zip set/out.exe");
+    EXPECT_EQ(inside.status, 1);
+    EXPECT_EQ(inside.err, "mksfx: set/out.exe: is in DIR set, which the set fills; choose OUTPUT "
+                          "outside it\n");
+    EXPECT_EQ(Run("ls -A set").out, "");
 }
 
 } // namespace
