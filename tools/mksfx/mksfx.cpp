@@ -76,8 +76,7 @@ bool CheckOutputBesideSet(const MksfxOptions& o, const OutputFile& program,
     std::string folder = slash == std::string::npos ? "." : program.target.substr(0, slash + 1);
     if (!program.target.empty() && SameFile(folder, written.folder)) {
         error = o.output + ": is in DIR " + o.spanFolder +
-                ", which the set fills; choose OUTPUT "
-                "outside it";
+                ", which the set fills; choose OUTPUT outside it";
         return false;
     }
     return true;
