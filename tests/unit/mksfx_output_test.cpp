@@ -290,13 +290,31 @@ TEST_F(MksfxOutput, FollowsALinkedOutputAsCpDoes) {
     }
 }
 
-// The set's folder DIR reached through a link: the set goes where it leads, the link stays.
-TEST_F(MksfxOutput, PutsASetWhereALinkedFolderLeads) {
-    Run("mkdir real && ln -s real linked && ln -s nowhere dangling");
-    CommandResult made = MksfxHere("--span 9000 linked stub.exe in.zip out.exe");
-    EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_TRUE(IsLink(dir + "/linked")) << "the link was replaced";
-    EXPECT_TRUE(FileExists(dir + "/real/disk1/out.EXE"));
+// The set's folder DIR, named as it is or with a slash at its end, and reached through a link or
+// not: the set goes where it leads, and a link stays. A link that leads nowhere is refused.
+TEST_F(MksfxOutput, PutsASetWhereItsFolderLeads) {
+    struct FolderCase {
+        const char* make; // run in a fresh folder
+        const char* folder;
+    };
+    const FolderCase cases[] = {
+        {":", "real"},
+        {":", "real/"},
+        {"mkdir real", "real/"},
+        {"mkdir real && ln -s real linked", "linked"},
+        {"mkdir real && ln -s real linked", "linked/"},
+    };
+    for (const FolderCase& f : cases) {
+        SCOPED_TRACE(std::string(f.make) + "; DIR " + f.folder);
+        Run("rm -rf real linked out.exe && " + std::string(f.make));
+        CommandResult made =
+            MksfxHere("--span 9000 " + std::string(f.folder) + " stub.exe in.zip out.exe");
+        EXPECT_EQ(made.status, 0) << made.err;
+        EXPECT_TRUE(FileExists(dir + "/real/disk1/out.EXE"));
+        EXPECT_EQ(FileExists(dir + "/linked"), IsLink(dir + "/linked")) << "the link was replaced";
+        EXPECT_EQ(Temporaries(), "");
+    }
+    Run("ln -s nowhere dangling");
     CommandResult refused = MksfxHere("--span 9000 dangling stub.exe in.zip other.exe");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "mksfx: dangling: is a symbolic link to 'nowhere', which does not "

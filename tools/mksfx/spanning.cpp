@@ -250,8 +250,14 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
 
 bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error) {
     written = WrittenSet();
+    // "set/" names the folder "set": its temporary goes beside it, not into it, and a link of that
+    // name is followed rather than replaced.
+    std::string folder = request.folder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
     OutputTarget target;
-    if (!FindTarget(request.folder, target, error)) {
+    if (!FindTarget(folder, target, error)) {
         return false;
     }
     if (target.exists && !IsEmptyFolder(target.path)) {
