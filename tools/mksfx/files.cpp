@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,8 +118,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 namespace {
 
 // An existing target that is no regular file is opened as it is, as cp opens it.
-bool BeginDirectOutput(OutputFile& out, std::string& error) {
-    out.descriptor = open(out.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+bool BeginDirectOutput(const std::string& target, OutputFile& out, std::string& error) {
+    out.descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out.descriptor < 0) {
         return Failed(out.path, error);
     }
@@ -125,16 +127,78 @@ bool BeginDirectOutput(OutputFile& out, std::string& error) {
     return true;
 }
 
+std::string LinkText(const std::string& path) {
+    char text[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), text, sizeof text);
+    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
 } // namespace
+
+bool FindTarget(const std::string& path, OutputTarget& target, std::string& error) {
+    target = OutputTarget();
+    target.path = path;
+    if (lstat(path.c_str(), &target.info) != 0) {
+        return errno == ENOENT || Failed(path, error);
+    }
+    target.exists = true;
+    if (!S_ISLNK(target.info.st_mode)) {
+        return true;
+    }
+    // stat follows the whole chain, links that the kernel makes (/dev/stdout) included.
+    if (stat(path.c_str(), &target.info) != 0) {
+        if (errno != ENOENT) {
+            return Failed(path, error);
+        }
+        error = path + ": is a symbolic link to '" + LinkText(path) +
+                "', which does not exist; not writing through it";
+        return false;
+    }
+    if (!S_ISREG(target.info.st_mode) && !S_ISDIR(target.info.st_mode)) {
+        return true;
+    }
+    // Replaced in its own folder: the rename that puts the finished file in place does not follow
+    // links, and would put it in the link's place.
+    char* real = realpath(path.c_str(), nullptr);
+    struct stat found;
+    const bool same = real != nullptr && stat(real, &found) == 0 &&
+                      found.st_dev == target.info.st_dev && found.st_ino == target.info.st_ino;
+    if (same) {
+        target.path = real;
+    }
+    std::free(real);
+    if (!same) {
+        error = path + ": the file this link leads to has no path to write beside";
+    }
+    return same;
+}
+
+mode_t CreationMode(mode_t requested) {
+    // The umask is read by setting it; the tool runs one thread.
+    mode_t mask = umask(0);
+    umask(mask);
+    return requested & ~mask;
+}
 
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     out = OutputFile();
     out.path = path;
-    struct stat target;
-    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-        return BeginDirectOutput(out, error);
+    OutputTarget target;
+    if (!FindTarget(path, target, error)) {
+        return false;
     }
-    std::string temporary = path + ".mksfx-XXXXXX";
+    if (target.exists && S_ISDIR(target.info.st_mode)) {
+        error = path + ": is a folder; OUTPUT names the file to write";
+        return false;
+    }
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        return BeginDirectOutput(target.path, out, error);
+    }
+    // A file written over keeps its permissions, as with cp, but not a set-user or set-group bit
+    // meant for other contents; a new file gets what the umask leaves, as with any other tool.
+    out.target = target.path;
+    out.mode = target.exists ? (target.info.st_mode & 0777) : CreationMode(0666);
+    std::string temporary = target.path + ".mksfx-XXXXXX";
     out.descriptor = MakeTemporary(TEMPORARY_FILE, temporary);
     if (out.descriptor < 0) {
         return Failed(path, error);
@@ -207,10 +271,10 @@ bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& er
     return true;
 }
 
-bool FinishOutput(OutputFile& out, std::string& error) {
+bool CloseOutput(OutputFile& out, std::string& error) {
     bool ok = FlushPending(out, error);
-    // mkstemp makes the file private; an image is an ordinary file for whoever runs it.
-    if (ok && !out.direct && fchmod(out.descriptor, 0644) != 0) {
+    // mkstemp makes the file private.
+    if (ok && !out.direct && fchmod(out.descriptor, out.mode) != 0) {
         ok = Failed(out.path, error);
     }
     int closed = close(out.descriptor);
@@ -218,15 +282,23 @@ bool FinishOutput(OutputFile& out, std::string& error) {
     if (ok && closed != 0) {
         ok = Failed(out.path, error);
     }
-    if (!ok || out.direct) {
+    if (!ok) {
         AbandonOutput(out);
-        return ok;
     }
-    if (!MoveTemporary(TEMPORARY_FILE, out.temporary, out.path)) {
-        ok = Failed(out.path, error);
+    return ok;
+}
+
+bool CommitOutput(OutputFile& out, std::string& error) {
+    if (out.temporary.empty()) {
+        return true;
     }
+    bool ok = MoveTemporary(TEMPORARY_FILE, out.temporary, out.target) || Failed(out.path, error);
     out.temporary.clear();
     return ok;
+}
+
+bool FinishOutput(OutputFile& out, std::string& error) {
+    return CloseOutput(out, error) && CommitOutput(out, error);
 }
 
 void AbandonOutput(OutputFile& out) {
@@ -240,14 +312,18 @@ void AbandonOutput(OutputFile& out) {
     }
 }
 
-bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error) {
+bool WriteNewFile(const std::string& path, const std::string& shown, const Bytes& bytes,
+                  std::string& error) {
     OutputFile out;
-    if (!BeginOutput(path, out, error)) {
-        return false;
+    out.path = shown;
+    out.direct = true;
+    out.descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out.descriptor < 0) {
+        return Failed(shown, error);
     }
     if (!WriteOutput(out, bytes, error)) {
         AbandonOutput(out);
         return false;
     }
-    return FinishOutput(out, error);
+    return CloseOutput(out, error);
 }

@@ -2,11 +2,13 @@
 // a small buffer for what is copied whole, and outputs written beside their target and renamed
 // over it only when whole, so that a failure leaves no partial file. An output that exists and is
 // no regular file (a device, a pipe) is written into directly, as cp does: renaming over it would
-// put a file in its place.
+// put a file in its place. A symbolic link is followed as cp follows it: the link stays, and what
+// it leads to is written by the rule for that.
 #pragma once
 
 #include "tools/mksfx/byte_buffer.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct InputFile {
@@ -25,8 +27,25 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error);
 // same path). A path that does not exist names no file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Where writing `path` lands: `path` itself, or for a symbolic link (or a chain of them) the file
+// it leads to. A regular file or a folder reached through a link is named by its real path, so
+// that a temporary can go beside it; a device or a pipe keeps the name it was given, which opens
+// it. Refuses a link that leads nowhere, naming it, as cp refuses to write through one.
+struct OutputTarget {
+    std::string path;
+    bool exists = false;
+    struct stat info = {}; // when it exists
+};
+bool FindTarget(const std::string& path, OutputTarget& target, std::string& error);
+
+// The permissions of a new file or folder, as the process's umask leaves them of `requested`.
+mode_t CreationMode(mode_t requested);
+
 struct OutputFile {
-    std::string path, temporary;
+    std::string path;      // as the user named it: what messages say
+    std::string target;    // what the finished temporary is renamed over
+    std::string temporary; // empty once moved or removed, and for a direct output
+    mode_t mode = 0;       // what the temporary gets: a new file's, or the replaced one's
     int descriptor = -1;
     bool direct = false;  // into the target itself, which is written once, in order
     bool sumOnly = false; // nothing is written: only the sums are taken
@@ -35,6 +54,7 @@ struct OutputFile {
     uint64_t wordSum = 0; // by WriteOutput: the WordSum of the PE checksum over what was written
 };
 
+// Refuses a folder; the rest as FindTarget.
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error);
 // An output that writes nothing and sums what it is given as if it stood at `at` in a file.
 OutputFile SumOnlyOutput(uint64_t at);
@@ -46,9 +66,18 @@ bool CopyToOutput(OutputFile& out, const InputFile& source, uint64_t at, uint64_
 // Writes over bytes already written (not summed again): the image's head, sealed once the
 // payload's sum is known. Not for a direct output.
 bool WriteOutputAt(OutputFile& out, uint64_t at, ByteView bytes, std::string& error);
-// Renames the finished file over the target; on failure nothing is left behind (but what went
-// into a direct output).
+// Writes what is gathered, gives the temporary its mode and closes it: each step that can fail,
+// so that what remains, CommitOutput, is one rename. On failure nothing is left behind (but what
+// went into a direct output).
+bool CloseOutput(OutputFile& out, std::string& error);
+// Renames the closed temporary over the target (nothing for a direct output); on failure it is
+// removed.
+bool CommitOutput(OutputFile& out, std::string& error);
+// CloseOutput, then CommitOutput.
 bool FinishOutput(OutputFile& out, std::string& error);
 void AbandonOutput(OutputFile& out);
 
-bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error);
+// A new file at `path`, in a folder that is itself a temporary (it goes away with the folder,
+// whatever happens here); messages name `shown`, the path it will have once the folder is moved.
+bool WriteNewFile(const std::string& path, const std::string& shown, const Bytes& bytes,
+                  std::string& error);

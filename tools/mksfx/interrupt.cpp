@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 enum : int {
     TREE_DEPTH = 8,   // a set is its folder, one folder per disk, the disk's files
@@ -163,17 +164,58 @@ int MakeTemporary(TemporaryKind kind, std::string& path) {
 }
 
 bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target) {
+    if (kind == TEMPORARY_FOLDER) {
+        TemporaryKind failed;
+        return MoveTemporaries(path, target, std::string(), std::string(), failed);
+    }
     sigset_t saved;
     HoldInterrupts(saved);
-    if (kind == TEMPORARY_FOLDER) {
-        rmdir(target.c_str());
-    }
     const bool moved = std::rename(path.c_str(), target.c_str()) == 0;
     const int why = errno;
     if (!moved) {
         Remove(kind, path.c_str());
     }
     ForgetTemporary(kind);
+    ReleaseInterrupts(saved);
+    errno = why;
+    return moved;
+}
+
+bool MoveTemporaries(const std::string& folder, const std::string& folderTarget,
+                     const std::string& file, const std::string& fileTarget,
+                     TemporaryKind& failed) {
+    sigset_t saved;
+    HoldInterrupts(saved);
+    struct stat before;
+    const bool displaced = lstat(folderTarget.c_str(), &before) == 0 && S_ISDIR(before.st_mode) &&
+                           rmdir(folderTarget.c_str()) == 0;
+    failed = TEMPORARY_FOLDER;
+    bool moved = std::rename(folder.c_str(), folderTarget.c_str()) == 0;
+    int why = errno;
+    if (moved && !file.empty()) {
+        failed = TEMPORARY_FILE;
+        moved = std::rename(file.c_str(), fileTarget.c_str()) == 0;
+        why = errno;
+        if (!moved) {
+            RemoveFolderTree(folderTarget.c_str());
+        }
+    }
+    if (!moved) {
+        Remove(TEMPORARY_FOLDER, folder.c_str()); // already gone when it was moved and taken out
+        if (!file.empty()) {
+            Remove(TEMPORARY_FILE, file.c_str());
+        }
+        // Made again as it was, but for its times and extended attributes. The owner goes first,
+        // since giving it clears a set-group bit; one that cannot be given stays the tool's.
+        if (displaced && mkdir(folderTarget.c_str(), 0700) == 0) {
+            if (lchown(folderTarget.c_str(), before.st_uid, before.st_gid) != 0) {
+                before.st_mode &= 0777;
+            }
+            chmod(folderTarget.c_str(), before.st_mode & 07777);
+        }
+    }
+    ForgetTemporary(TEMPORARY_FOLDER);
+    ForgetTemporary(TEMPORARY_FILE);
     ReleaseInterrupts(saved);
     errno = why;
     return moved;

@@ -1,11 +1,13 @@
-// What an interrupted run leaves behind: the temporary file (or the spanned set's temporary
-// folder) that was being written. On SIGINT, SIGTERM and SIGHUP it is removed, then the signal
-// ends the process as it would have without the tool's handler.
+// What an interrupted run leaves behind: the temporary file and the spanned set's temporary
+// folder that were being written. On SIGINT, SIGTERM and SIGHUP they are removed, then the signal
+// ends the process as it would have without the tool's handler. So on SIGPIPE (a pipe OUTPUT
+// whose reader went away while the set waits in its temporary folder) and SIGXFSZ (a file size
+// limit), which end the process as well.
 #pragma once
 
 #include <string>
 
-// Installs the handler for the three signals, except for a signal that was ignored when the
+// Installs the handler for these signals, except for a signal that was ignored when the
 // tool started (a job started with nohup, or in the background of a script, keeps ignoring it).
 void RemoveTemporariesOnInterrupt();
 
@@ -14,7 +16,7 @@ enum TemporaryKind : int {
     TEMPORARY_FOLDER = 1, // removed with everything in it
 };
 
-// One temporary of each kind at a time. Each of these runs with the three signals held back, so
+// One temporary of each kind at a time. Each of these runs with the signals held back, so
 // that the handler never meets a temporary it does not know of: what comes in the meantime is
 // handled when they are let through again.
 
@@ -24,5 +26,12 @@ int MakeTemporary(TemporaryKind kind, std::string& path);
 // Renames the temporary over target (for a folder, after removing an empty folder standing
 // there); when the rename fails, removes it. False with the rename's errno when it failed.
 bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target);
+// The folder temporary moved over `folderTarget` (absent or an empty folder), then, unless `file`
+// is empty, the file temporary over `fileTarget`, as one step: when the file cannot be moved the
+// folder is taken out again, and an empty folder that stood there is made again with its
+// permissions and owner. On failure both temporaries are gone, `failed` says which move failed
+// and errno why.
+bool MoveTemporaries(const std::string& folder, const std::string& folderTarget,
+                     const std::string& file, const std::string& fileTarget, TemporaryKind& failed);
 // Removes the temporary.
 void RemoveTemporary(TemporaryKind kind, const std::string& path);

@@ -68,13 +68,45 @@ void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
     }
 }
 
+// OUTPUT in DIR itself (which can only be empty here) would be in the folder that the set takes
+// the place of.
+bool CheckOutputBesideSet(const MksfxOptions& o, const OutputFile& program,
+                          const WrittenSet& written, std::string& error) {
+    size_t slash = program.target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : program.target.substr(0, slash + 1);
+    if (!program.target.empty() && SameFile(folder, written.folder)) {
+        error = o.output + ": is in DIR " + o.spanFolder +
+                ", which the set fills; choose OUTPUT outside it";
+        return false;
+    }
+    return true;
+}
+
+// Every write goes into a temporary (or into a device or pipe OUTPUT) first, and the moves that
+// put the set and OUTPUT in place come last, together: a failure or an interrupt at any step
+// leaves DIR and OUTPUT as they were.
 int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
                    const ZipArchive& archive, ByteView source) {
     std::string error;
     SpanRequest request = {o.spanBytes, o.spanFolder, o.spanExe, BaseName(o.output)};
     DiskSet set;
+    WrittenSet written;
+    OutputFile program;
     if (!LayOutSpannedSet(stub, config, archive, source, o.flags, request, set, error) ||
-        !WriteDiskSet(set, request, error) || !WriteFileWhole(o.output, set.exeFiles[0], error)) {
+        !FindSetFolder(request, written, error) || !BeginOutput(o.output, program, error)) {
+        return Say(EXIT_REFUSED, error);
+    }
+    if (!CheckOutputBesideSet(o, program, written, error)) {
+        AbandonOutput(program);
+        return Say(EXIT_REFUSED, error);
+    }
+    if (!WriteDiskSet(set, request, written, error) ||
+        !WriteOutput(program, set.exeFiles[0], error) || !CloseOutput(program, error)) {
+        AbandonDiskSet(written);
+        AbandonOutput(program);
+        return Say(EXIT_REFUSED, error);
+    }
+    if (!PlaceDiskSet(written, request, program, error)) {
         return Say(EXIT_REFUSED, error);
     }
     return 0;

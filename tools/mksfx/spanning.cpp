@@ -156,9 +156,9 @@ bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::stri
     return true;
 }
 
-bool MakeFolder(const std::string& path, std::string& error) {
-    if (mkdir(path.c_str(), 0755) != 0) {
-        error = path + ": " + std::strerror(errno);
+bool MakeFolder(const std::string& path, const std::string& shown, std::string& error) {
+    if (mkdir(path.c_str(), 0777) != 0) {
+        error = shown + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -248,40 +248,75 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
     return true;
 }
 
-bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& error) {
-    struct stat info;
-    if (stat(request.folder.c_str(), &info) == 0 && !IsEmptyFolder(request.folder)) {
+bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error) {
+    written = WrittenSet();
+    // "set/" names the folder "set": its temporary goes beside it, not into it, and a link of that
+    // name is followed rather than replaced.
+    std::string folder = request.folder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    OutputTarget target;
+    if (!FindTarget(folder, target, error)) {
+        return false;
+    }
+    if (target.exists && !IsEmptyFolder(target.path)) {
         error = request.folder + ": exists and is not an empty folder";
         return false;
     }
-    std::string temporary = request.folder + ".mksfx-XXXXXX";
+    written.folder = target.path;
+    return true;
+}
+
+bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
+                  std::string& error) {
+    std::string temporary = written.folder + ".mksfx-XXXXXX";
     if (MakeTemporary(TEMPORARY_FOLDER, temporary) < 0) {
-        error = temporary + ": " + std::strerror(errno);
+        error = request.folder + ": " + std::strerror(errno);
         return false;
     }
-    chmod(temporary.c_str(), 0755);
+    written.temporary = temporary;
+    // mkdtemp makes the folder private; the set is made as mkdir makes a folder.
+    chmod(temporary.c_str(), CreationMode(0777));
+    const std::string exe = "/" + WithExtension(request.programName, ".EXE");
+    const std::string zip = "/" + WithExtension(request.programName, ".ZIP");
     bool ok = true;
     for (size_t i = 0; ok && i < set.exeFiles.size(); ++i) {
-        std::string disk = temporary + "/disk" + std::to_string(i + 1);
-        ok = MakeFolder(disk, error);
-        Bytes label;
-        std::string text = DiskLabel(i + 1);
-        label.assign(text.begin(), text.end());
-        ok = ok && WriteFileWhole(disk + "/label", label, error);
-        if (ok && (i == 0 || !set.exeFiles[i].empty())) {
-            ok = WriteFileWhole(disk + "/" + WithExtension(request.programName, ".EXE"),
-                                set.exeFiles[i], error);
-        }
-        if (ok && !set.zipFiles[i].empty()) {
-            ok = WriteFileWhole(disk + "/" + WithExtension(request.programName, ".ZIP"),
-                                set.zipFiles[i], error);
-        }
+        // The files are new in a folder that is itself the temporary: written as they are.
+        const std::string disk = "/disk" + std::to_string(i + 1);
+        const std::string made = temporary + disk, shown = request.folder + disk;
+        const std::string text = DiskLabel(i + 1);
+        ok = MakeFolder(made, shown, error) &&
+             WriteNewFile(made + "/label", shown + "/label", Bytes(text.begin(), text.end()),
+                          error) &&
+             ((i != 0 && set.exeFiles[i].empty()) ||
+              WriteNewFile(made + exe, shown + exe, set.exeFiles[i], error)) &&
+             (set.zipFiles[i].empty() ||
+              WriteNewFile(made + zip, shown + zip, set.zipFiles[i], error));
     }
     if (!ok) {
-        RemoveTemporary(TEMPORARY_FOLDER, temporary);
-    } else if (!MoveTemporary(TEMPORARY_FOLDER, temporary, request.folder)) {
-        error = request.folder + ": " + std::strerror(errno);
-        ok = false;
+        AbandonDiskSet(written);
     }
     return ok;
+}
+
+bool PlaceDiskSet(WrittenSet& written, const SpanRequest& request, OutputFile& program,
+                  std::string& error) {
+    TemporaryKind failed;
+    const bool placed = MoveTemporaries(written.temporary, written.folder, program.temporary,
+                                        program.target, failed);
+    if (!placed) {
+        error = (failed == TEMPORARY_FOLDER ? request.folder : program.path) + ": " +
+                std::strerror(errno);
+    }
+    written.temporary.clear();
+    program.temporary.clear();
+    return placed;
+}
+
+void AbandonDiskSet(WrittenSet& written) {
+    if (!written.temporary.empty()) {
+        RemoveTemporary(TEMPORARY_FOLDER, written.temporary);
+        written.temporary.clear();
+    }
 }

@@ -27,8 +27,24 @@ bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchiv
 uint64_t LeastDiskBytes(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
                         ByteView source);
 
-// Writes the set under request.folder, all of it or nothing.
-bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, std::string& error);
+// A set written whole under a temporary name beside the folder it goes to.
+struct WrittenSet {
+    std::string temporary; // empty once moved or removed
+    std::string folder;    // request.folder, or where it leads when it is a symbolic link
+};
+
+// Where the set goes: request.folder, which must not exist or be an empty folder (a symbolic link
+// is followed). Fills written.folder.
+bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error);
+// Writes the set into a temporary folder beside written.folder; nothing is left on failure.
+// Messages name the files as they will be named.
+bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
+                  std::string& error);
+// Moves the set into its folder and `program` (OUTPUT, closed by CloseOutput) over its target as
+// one step: both are in place, or neither is and DIR and OUTPUT are as they were before the run.
+bool PlaceDiskSet(WrittenSet& written, const SpanRequest& request, OutputFile& program,
+                  std::string& error);
+void AbandonDiskSet(WrittenSet& written);
 
 // "PKBACK# 001" for disk 1.
 std::string DiskLabel(size_t disk);
