@@ -20,3 +20,6 @@ endfunction()
 kolbex_add_fuzz_test(inflate 4096 ${PROJECT_SOURCE_DIR}/tests/fixtures/inflate)
 # The whole run, on small images that mksfx made (tests/fixtures/run).
 kolbex_add_fuzz_test(run 8192 ${PROJECT_SOURCE_DIR}/tests/fixtures/run)
+# The whole run over a set of disks, on small sets that mksfx made (tests/fixtures/disks, made by
+# fuzz/make_disk_seeds.sh).
+kolbex_add_fuzz_test(disks 16384 ${PROJECT_SOURCE_DIR}/tests/fixtures/disks)
