@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -92,10 +93,22 @@ int StartBody(void*) {
     return 0;
 }
 
+// Every input makes, writes, reads and removes a few files and folders: in a memory file system
+// that costs a fraction of what a disk's costs, so the fuzzer runs several times as many inputs.
+// TMPDIR, when set, still decides.
+fs::path TemporaryRoot() {
+    std::error_code ignored;
+    if (std::getenv("TMPDIR") == nullptr && fs::is_directory("/dev/shm", ignored) &&
+        access("/dev/shm", W_OK | X_OK) == 0) {
+        return "/dev/shm";
+    }
+    return fs::temp_directory_path();
+}
+
 } // namespace
 
 void InitHarness(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
+    std::string pattern = (TemporaryRoot() / name).string() + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
