@@ -3,6 +3,12 @@
 # outside the target folder) leaves its input beside the corpus, to become a fixture with a test
 # that replays it.
 
+# Every library of the fuzz build carries coverage and the sanitizers, which stop at their first
+# report.
+add_test(NAME fuzz_instrumented
+    COMMAND bash ${PROJECT_SOURCE_DIR}/fuzz/check_instrumented.sh ${KOLBEX_FUZZ_DIR})
+set_tests_properties(fuzz_instrumented PROPERTIES LABELS "fuzz")
+
 # kolbex_add_fuzz_test(name max_len seeds) registers the fuzzer `name`_fuzz, fed inputs of up to
 # max_len bytes and seeded from the fixture folder seeds.
 function(kolbex_add_fuzz_test name max_len seeds)
