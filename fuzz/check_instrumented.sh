@@ -12,7 +12,7 @@ failed=0
 libraries=0
 while IFS= read -r library; do
     libraries=$((libraries + 1))
-    rm -rf "$WORK"/*
+    rm -rf "${WORK:?}"/*
     (cd "$WORK" && ar x "$library")
     for object in "$WORK"/*.o; do
         name="${library#"$BUILD"/}: $(basename "$object")"

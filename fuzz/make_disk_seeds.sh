@@ -11,7 +11,8 @@
 # make_disk_seeds.sh MKSFX (build/tools/mksfx/mksfx); needs zip and python3.
 set -euo pipefail
 MKSFX="$(realpath "$1")"
-export HERE="$(cd "$(dirname "$0")/../tests/fixtures/disks" && pwd)"
+HERE="$(cd "$(dirname "$0")/../tests/fixtures/disks" && pwd)"
+export HERE
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
