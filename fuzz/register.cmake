@@ -1,5 +1,5 @@
 # Runs the fuzzers that the fuzz sub-build made, each for a bounded time. New inputs go to a corpus
-# in the build tree; the fixtures are read-only seeds. A crash (or, for the run, a file written
+# in the build tree; the fixtures are read-only seeds. A crash (or, for the runs, a file written
 # outside the target folder) leaves its input beside the corpus, to become a fixture with a test
 # that replays it.
 
