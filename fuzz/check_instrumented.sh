@@ -6,36 +6,38 @@
 # check_instrumented.sh <fuzz build folder>
 set -euo pipefail
 BUILD="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-failed=0
-libraries=0
-while IFS= read -r library; do
-    libraries=$((libraries + 1))
-    rm -rf "${WORK:?}"/*
-    (cd "$WORK" && ar x "$library")
-    for object in "$WORK"/*.o; do
-        name="${library#"$BUILD"/}: $(basename "$object")"
-        # An object of data alone has nothing to instrument but the redzones of its variables,
-        # which AddressSanitizer's own constructor registers.
-        nm --defined-only "$object" | grep ' [Tt] ' | grep -qv ' asan\.module_[cd]tor$' || continue
-        undefined="$(nm -u "$object")"
-        grep -q '__sanitizer_cov_' <<<"$undefined" || { echo "$name: no coverage"; failed=1; }
-        grep -q '__asan_' <<<"$undefined" || { echo "$name: no AddressSanitizer"; failed=1; }
-        recovering="$(grep -o '__ubsan_handle_[a-z0-9_]*' <<<"$undefined" |
-            grep -v -e '_abort$' -e '^__ubsan_handle_builtin_unreachable$' \
-                -e '^__ubsan_handle_missing_return$' | sort -u | tr '\n' ' ' || true)"
-        if [ -n "$recovering" ]; then
-            echo "$name: UndefinedBehaviorSanitizer goes on after a report: $recovering"
-            failed=1
-        fi
-    done
-done < <(find "$BUILD" -name '*.a' -not -path '*/CMakeFiles/*' | sort)
-if [ "$libraries" -eq 0 ]; then
+mapfile -t libraries < <(find "$BUILD" -name '*.a' -not -path '*/CMakeFiles/*' | sort)
+if [ "${#libraries[@]}" -eq 0 ]; then
     echo "no library in $BUILD"
     exit 1
 fi
-if [ "$failed" -ne 0 ]; then
-    exit 1
-fi
-echo "$libraries libraries instrumented"
+# nm -A names each symbol's library and object: "lib.a:object.o:address T name". An object of data alone
+# has no code to instrument but the redzones of its variables, which AddressSanitizer's own
+# constructor registers.
+nm -A "${libraries[@]}" 2>/dev/null | awk -v build="$BUILD/" '
+    NF >= 2 {
+        object = $1
+        sub(build, "", object)
+        sub(/:[0-9a-f]*$/, "", object)
+        symbol = $NF
+        if ($(NF - 1) ~ /^[Tt]$/ && symbol !~ /^asan\.module_[cd]tor$/) code[object] = 1
+        if ($(NF - 1) != "U") next
+        if (symbol ~ /^__sanitizer_cov_/) coverage[object] = 1
+        if (symbol ~ /^__asan_/) asan[object] = 1
+        if (symbol ~ /^__ubsan_handle_/ && symbol !~ /_abort$/ &&
+            symbol != "__ubsan_handle_builtin_unreachable" &&
+            symbol != "__ubsan_handle_missing_return") recovering[object] = recovering[object] " " symbol
+    }
+    END {
+        failed = 0
+        for (object in code) {
+            if (!(object in coverage)) { print object " no coverage"; failed = 1 }
+            if (!(object in asan)) { print object " no AddressSanitizer"; failed = 1 }
+            if (object in recovering) {
+                print object " UndefinedBehaviorSanitizer goes on after a report:" recovering[object]
+                failed = 1
+            }
+        }
+        exit failed
+    }' | sort
+echo "${#libraries[@]} libraries instrumented"
