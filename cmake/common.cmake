@@ -26,6 +26,14 @@ if(KOLBEX_TARGET STREQUAL "windows")
     endif()
 endif()
 
+# The fuzz build: every library of it is built with coverage for the fuzzer and under the
+# sanitizers, which stop at their first report, so that a fault anywhere a fuzzer reaches ends the
+# run and the fuzzer is steered by the engine and the host layer as much as by the decoder.
+if(KOLBEX_TARGET STREQUAL "fuzz")
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+endif()
+
 set(KOLBEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # kolbex_san_twins(var lib...) sets var to the libraries given, each replaced by its twin built

@@ -1,7 +1,13 @@
 # Runs the fuzzers that the fuzz sub-build made, each for a bounded time. New inputs go to a corpus
-# in the build tree; the fixtures are read-only seeds. A crash (or, for the run, a file written
+# in the build tree; the fixtures are read-only seeds. A crash (or, for the runs, a file written
 # outside the target folder) leaves its input beside the corpus, to become a fixture with a test
 # that replays it.
+
+# Every library of the fuzz build carries coverage and the sanitizers, which stop at their first
+# report.
+add_test(NAME fuzz_instrumented
+    COMMAND bash ${PROJECT_SOURCE_DIR}/fuzz/check_instrumented.sh ${KOLBEX_FUZZ_DIR})
+set_tests_properties(fuzz_instrumented PROPERTIES LABELS "fuzz")
 
 # kolbex_add_fuzz_test(name max_len seeds) registers the fuzzer `name`_fuzz, fed inputs of up to
 # max_len bytes and seeded from the fixture folder seeds.
@@ -20,3 +26,6 @@ endfunction()
 kolbex_add_fuzz_test(inflate 4096 ${PROJECT_SOURCE_DIR}/tests/fixtures/inflate)
 # The whole run, on small images that mksfx made (tests/fixtures/run).
 kolbex_add_fuzz_test(run 8192 ${PROJECT_SOURCE_DIR}/tests/fixtures/run)
+# The whole run over a set of disks, on small sets that mksfx made (tests/fixtures/disks, made by
+# fuzz/make_disk_seeds.sh).
+kolbex_add_fuzz_test(disks 16384 ${PROJECT_SOURCE_DIR}/tests/fixtures/disks)
