@@ -10,6 +10,7 @@ struct ProgressStateData {
     int meterShown;         // the meter is up and draws the status text in place of the line
     uint32_t timerId;       // the meter-delay timer, 0 when none is set
     int running;            // an extraction run is under way
-    int abortChosen;        // the user chose to abort from a dialog command; the next poll ends
+    int abortChosen;        // the user chose to abort from a dialog command; the next poll, the
+                            // end of the entry or the end of the walk ends the run
 };
 extern ProgressStateData ProgressState;

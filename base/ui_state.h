@@ -18,7 +18,7 @@ struct UiStateData {
     int newShell;      // 1 on Windows 4 or later, which has the folder browser
     int autoMode;      // unzip at once and close when done
     int lastRunFailed; // the last run ended in a failure, an abort or a cancel: the process result
-    int unzipAsked;    // an Unzip command came; in automatic mode the one posted at the start
+    int unzipDone;     // a run came to the archive's end: what an automatic start is for
     // The folder browser, looked up at run time: the program must start where the shell lacks it.
     HMODULE shell32;
     FARPROC pfnSHBrowseForFolder;

@@ -170,6 +170,11 @@ bool ReadArchiveWhole(void* buffer, uint32_t n) {
 }
 
 bool SeekArchive(uint32_t offset) {
+    // The seek takes a signed distance from the start: an offset past 2 GB is no position it can
+    // reach, and taken as that distance 0xFFFFFFFF would equal the failed seek's answer, -1.
+    if (offset > LARGEST_SEEK) {
+        return false;
+    }
     const LONG at = static_cast<LONG>(offset);
     return SeekArchiveFrom(FILE_BEGIN, at) == at;
 }

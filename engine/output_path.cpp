@@ -145,6 +145,22 @@ bool IsKnownLevel(const char* workPath, const char* levelEnd, uint32_t known) {
     return after == '\0' || after == '\\';
 }
 
+// How much of the known folder a folder entry may take as standing: at most the levels above the
+// folder that the entry names. That folder has no file whose create would show that it went
+// missing since an earlier entry, so it is always probed; when it stands, so do the levels above
+// it, and when one of those went missing, making it fails and sends every level to its probe.
+uint32_t KnownAboveLastLevel(const char* workPath, uint32_t known) {
+    uint32_t end = Length(workPath);
+    while (end > 0 && IsPathSeparator(workPath[end - 1])) {
+        --end;
+    }
+    while (end > 0 && !IsPathSeparator(workPath[end - 1])) {
+        --end;
+    }
+    const uint32_t above = end > 0 ? end - 1 : 0;
+    return known < above ? known : above;
+}
+
 // Makes each level of workPath from the top that is not among the first `known` characters of
 // the known folder. Answers null when every level stands, else the end of the level that could
 // not be made; workPath is whole again either way.
@@ -258,7 +274,8 @@ int ComposeOutputPath() {
 int CreateOutputFolders() {
     char workPath[FOLDER_WORK_PATH_SIZE];
     const char* name = ExtractState.entryName;
-    if (EndsInSeparator(name)) {
+    const bool folderEntry = EndsInSeparator(name);
+    if (folderEntry) {
         if (!IsSafeEntryName(name)) {
             return 0;
         }
@@ -280,7 +297,10 @@ int CreateOutputFolders() {
             *p = '\\';
         }
     }
-    const uint32_t known = KnownLength(workPath);
+    uint32_t known = KnownLength(workPath);
+    if (folderEntry) {
+        known = KnownAboveLastLevel(workPath, known);
+    }
     char* failed = MakeLevels(workPath, known);
     if (failed != nullptr && known != 0) {
         // A folder known from an earlier entry may have been removed since (by the user while a

@@ -101,8 +101,6 @@ uint8_t AskToAbort() {
     return answer == IDYES ? 1 : 0;
 }
 
-namespace {
-
 // A close request dispatched by another box's own loop (the overwrite question, a disk prompt)
 // has asked already and left its answer for the next poll, which may find the queue empty.
 uint8_t TakeAbortChoice() {
@@ -112,8 +110,6 @@ uint8_t TakeAbortChoice() {
     ProgressState.abortChosen = 0;
     return 1;
 }
-
-} // namespace
 
 uint8_t PollForAbort() {
     if (TakeAbortChoice()) {

@@ -36,6 +36,10 @@ void ChangeCursor(HCURSOR cursor);
 // InvalidateRect repaint every window on the screen.
 void UpdateMeter();
 
+// Answers 1, and forgets the choice, when a dialog command dispatched meanwhile set
+// ProgressState.abortChosen; else 0.
+uint8_t TakeAbortChoice();
+
 // Empties the thread's message queue; answers 1 when input on the dialog led the user to choose
 // to abort, or a command dispatched meanwhile set ProgressState.abortChosen; else 0.
 uint8_t PollForAbort();

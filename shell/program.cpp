@@ -214,13 +214,14 @@ int ShowPreMessage() {
 
 // Every way out of the dialog that the program takes ends it with 1. Any other end (-1: it could
 // not be made, say for want of the meter's class; 0: the system ended its loop) ran nothing that
-// the user or a script asked for, and neither did an automatic dialog that ended before its
-// posted Unzip came: a script must not read that as an extraction that went well.
+// the user or a script asked for, and neither did an automatic dialog closed before a run came to
+// the archive's end (before its posted Unzip came, or after that Unzip stopped at the password or
+// the folder): a script must not read that as an extraction that went well.
 int ResultOfDialog(INT_PTR ended) {
     if (ended != 1 || UiState.lastRunFailed != 0) {
         return PROCESS_FAILED;
     }
-    if (UiState.autoMode != 0 && UiState.unzipAsked == 0) {
+    if (UiState.autoMode != 0 && UiState.unzipDone == 0) {
         return PROCESS_FAILED;
     }
     return PROCESS_OK;

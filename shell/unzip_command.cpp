@@ -104,6 +104,7 @@ void PutMeterAway(HWND dialog) {
 
 void ReportResult(HWND dialog, int result) {
     UiState.lastRunFailed = result != 0 ? 1 : 0;
+    UiState.unzipDone = result == 0 ? 1 : 0;
     if (result != 0) {
         // The engine has shown its own box already, if any.
         SetDlgItemTextA(dialog, IDC_STATUS_TEXT, GetMessageText(MSG_UNZIP_ABORTED));
@@ -124,7 +125,6 @@ void ReportResult(HWND dialog, int result) {
 } // namespace
 
 BOOL UnzipCommand(HWND dialog) {
-    UiState.unzipAsked = 1;
     MakeCloseTheDefault(dialog);
     // Off until the command ends on every path: the run re-enters the dialog's procedure.
     EnableWindow(GetDlgItem(dialog, IDOK), FALSE);

@@ -2,9 +2,11 @@
 
 #include "base/extract_state.h"
 #include "base/failure.h"
+#include "base/progress_state.h"
 #include "base/records.h"
 #include "base/ui_ids.h"
 #include "base/ui_state.h"
+#include "engine/progress.h"
 #include "platform/host/host_control.h"
 #include "tests/support/engine_run_fixture.h"
 
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kBadHeader[] = "Invalid ZIP header.  Possible cause: file transfer error.";
+const char kIoError[] = "I/O error on file.  Possible cause: file transfer error.";
 const char kNameTooLong[] = "Zip contains filenames longer than are allowed by\nWindows. Kolbex "
                             "Self-Extractor cannot process this\nZip file.";
 
@@ -339,6 +342,25 @@ TEST(ArchiveWalk, APayloadOffsetBeyondTheFileComesShortAtTheFirstSignature) {
     EXPECT_EQ(session.Boxes(), std::vector<std::string>{ReadError(RDERR_SIGNATURE)});
 }
 
+// A seek from the start takes a signed distance, so no offset past 2 GB can be reached, and the
+// failed seek's answer, -1, is 0xFFFFFFFF taken as that distance. The image here begins with its
+// archive, where the file stands when the walk starts: a failed seek taken for a good one would
+// extract it.
+TEST(ArchiveWalk, APayloadOffsetNoSeekReachesIsAnIoError) {
+    for (uint32_t offset : {0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        EngineSession session;
+        ImageSpec spec(SimpleZip({StoredEntry("a", "b")}));
+        spec.stubSize = 0;
+        spec.endRecordTest = false;
+        session.WriteImage(spec);
+        ParameterRecord.payloadOffset = offset;
+        EXPECT_EQ(session.StartAndRun(), JUMP_ABORT);
+        EXPECT_EQ(session.Boxes(), std::vector<std::string>{kIoError});
+        EXPECT_FALSE(fs::exists(session.OutPath("a")));
+    }
+}
+
 TEST(ArchiveWalk, AnEmptyNameIsAFileThatCannotBeCreated) {
     EngineSession session;
     session.WriteImage(SimpleZip({StoredEntry("", "data")}));
@@ -476,6 +498,36 @@ TEST(SpannedWalk, RecordsCutByADisksEndAreReadAgainFromTheNextDisk) {
         EXPECT_EQ(OutText(set.session, "first.txt"), std::string(3000, 'f'));
         EXPECT_EQ(OutText(set.session, "dir/second.txt"), letters);
         EXPECT_EQ(OutText(set.session, "third.txt"), "third");
+    }
+}
+
+// The main dialog's answer to a close request that the prompt's own loop dispatches.
+void CloseRequestMeanwhile() {
+    ProgressState.abortChosen = AskToAbort();
+}
+
+// A close request while the prompt for the disk that holds the central directory is up: no block
+// is written after it, and the walk ends at that directory with the choice still to be taken.
+TEST(SpannedWalk, AnAbortChosenAtThePromptForTheLastDiskEndsTheRun) {
+    ZipBuilder whole;
+    whole.Signature(7, 8).Local(StoredEntry("a", "one")).Central("a").End();
+    const Bytes& b = whole.bytes;
+    const size_t centralAt = whole.recordStarts[2];
+    for (int abort : {IDYES, IDNO}) {
+        SCOPED_TRACE(abort == IDYES ? "Yes" : "No");
+        SpannedSet set;
+        set.Write({Cut(b, 0, centralAt), Cut(b, centralAt, b.size())});
+        set.SwapIn(1);
+        set.SwapIn(1);
+        set.SwapIn(1); // still disk 1 when disk 2 is first asked for
+        set.SwapIn(2);
+        HostQueueMessageBoxAnswer(IDOK, CloseRequestMeanwhile);
+        HostQueueMessageBoxAnswer(abort);
+        EXPECT_EQ(set.session.StartAndRun(), abort == IDYES ? JUMP_ABORT : 0);
+        ASSERT_EQ(set.session.Boxes().size(), 2u) << "the prompt and the question, no report";
+        EXPECT_EQ(set.session.Boxes()[0], "Please insert disk 2 in drive A:.");
+        EXPECT_EQ(OutText(set.session, "a"), "one");
+        EXPECT_EQ(ProgressState.abortChosen, 0);
     }
 }
 

@@ -122,6 +122,25 @@ TEST(EngineStart, EndRecordTest) {
     }
 }
 
+// An end-record offset past 2 GB is no position a seek from the start can reach. Here the
+// configuration block is read last, so the file stands at the payload, which is only an end
+// record: a failed seek taken for a good one would find it there.
+TEST(EngineStart, AnEndRecordOffsetNoSeekReachesIsDamage) {
+    for (uint32_t offset : {0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        EngineSession session;
+        ImageSpec spec(SimpleZip({}));
+        spec.withConfig = true;
+        spec.config = {"C:\\out", "", "", "", ""};
+        session.WriteImage(spec);
+        ASSERT_EQ(session.Start(), 0) << "where it is";
+        session.Restart();
+        ParameterRecord.endRecordOffset = offset;
+        EXPECT_EQ(session.Start(), JUMP_ABORT);
+        EXPECT_EQ(session.Boxes(), One(kDamaged));
+    }
+}
+
 TEST(EngineStart, MissingImageOrWrongStubCrcIsAHeaderCorruptFailure) {
     EngineSession session;
     session.WriteImage(SimpleZip({}));

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -162,7 +164,9 @@ TEST(EntryOutput, AFileThatCannotBeCreatedIsReportedWithItsPath) {
 }
 
 // The user removes the folder while the overwrite question about a file in it is up. The next
-// entry in that folder finds it gone: the folder is made again and the entry extracted.
+// entry in that folder finds it gone: the folder is made again and the entry extracted. A folder
+// entry has no file whose create would show that a level known from the earlier entry went
+// missing: the folder it names is made again all the same, with every level above it.
 std::string removedFolder;
 void RemoveFolderMeanwhile() {
     fs::remove_all(removedFolder);
@@ -176,21 +180,30 @@ TEST(EntryOutput, AFolderRemovedWhileAQuestionIsUpIsMadeAgain) {
         {"a/one.txt", "a/two.txt"},     // the folder of the file itself
         {"a/one.txt", "a/b/two.txt"},   // a level below it
         {"a/b/one.txt", "a/b/two.txt"}, // a level above the file's folder went with it
+        {"a/one.txt", "a/"},            // folder entries: the folder of the file itself
+        {"a/b/one.txt", "a/b/"},        // likewise, and the level above it went with it
+        {"a/b/one.txt", "a/"},          // a level above the file's folder
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.next);
+        SCOPED_TRACE(std::string(c.existing) + " then " + c.next);
+        const bool folder = c.next[std::strlen(c.next) - 1] == '/';
         EngineSession session;
         fs::create_directories(fs::path(session.OutPath(c.existing)).parent_path());
         WriteHostFile(session.OutPath(c.existing), BytesOf("old"));
-        session.WriteImage(SimpleZip({StoredEntry(c.existing, "new"), StoredEntry(c.next, "two")}));
+        session.WriteImage(
+            SimpleZip({StoredEntry(c.existing, "new"), StoredEntry(c.next, folder ? "" : "two")}));
         ASSERT_EQ(session.Start(), 0);
         ExtractState.overwriteNoPrompt = 0;
         removedFolder = session.OutPath("a");
         HostQueueMessageBoxAnswer(IDNO, RemoveFolderMeanwhile);
         EXPECT_EQ(session.Run(), 0);
         EXPECT_EQ(session.Boxes().size(), 1u) << "the question, and no report";
-        EXPECT_EQ(OutText(session, c.next), "two");
-        EXPECT_EQ(ExtractState.fileCount, 1);
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(session.OutPath(c.next)));
+        } else {
+            EXPECT_EQ(OutText(session, c.next), "two");
+        }
+        EXPECT_EQ(ExtractState.fileCount, folder ? 0 : 1);
     }
 }
 
@@ -200,24 +213,62 @@ void CloseRequestMeanwhile() {
     ProgressState.abortChosen = AskToAbort();
 }
 
+// Starts a session whose archive holds one.txt ("new"), then the entries after; one.txt exists
+// already ("old") and the overwrite question is on.
+void StartOverAnExistingFile(EngineSession& session, const std::vector<ZipEntry>& after) {
+    fs::create_directories(session.OutPath());
+    WriteHostFile(session.OutPath("one.txt"), BytesOf("old"));
+    std::vector<ZipEntry> entries = {StoredEntry("one.txt", "new")};
+    entries.insert(entries.end(), after.begin(), after.end());
+    session.WriteImage(SimpleZip(entries));
+    ASSERT_EQ(session.Start(), 0);
+    ExtractState.overwriteNoPrompt = 0;
+}
+
 // A close request that the overwrite question's own loop dispatched chose to abort; the poll
 // after the file's first block finds an empty queue, and the run ends all the same.
 TEST(EntryOutput, AnAbortChosenWhileTheOverwriteQuestionIsUpEndsTheRun) {
     for (int abort : {IDYES, IDNO}) {
         SCOPED_TRACE(abort == IDYES ? "Yes" : "No");
         EngineSession session;
-        fs::create_directories(session.OutPath());
-        WriteHostFile(session.OutPath("one.txt"), BytesOf("old"));
-        session.WriteImage(
-            SimpleZip({StoredEntry("one.txt", "new"), StoredEntry("two.txt", "two")}));
-        ASSERT_EQ(session.Start(), 0);
-        ExtractState.overwriteNoPrompt = 0;
+        StartOverAnExistingFile(session, {StoredEntry("two.txt", "two")});
         HostQueueMessageBoxAnswer(IDYES, CloseRequestMeanwhile);
         HostQueueMessageBoxAnswer(abort);
         EXPECT_EQ(session.Run(), abort == IDYES ? JUMP_ABORT : 0);
         EXPECT_EQ(session.Boxes().size(), 2u) << "the two questions, and nothing after them";
         EXPECT_EQ(OutText(session, "one.txt"), "new") << "the block before the poll is written";
         EXPECT_EQ(fs::exists(session.OutPath("two.txt")), abort != IDYES);
+    }
+}
+
+// The same choice while the question is answered No: no block of that file is written, so no poll
+// takes it. Nor does any entry after it that writes no block; the run ends as an abort all the
+// same, before such an entry makes anything.
+TEST(EntryOutput, AnAbortChosenThatNoPollTakesEndsTheRunAllTheSame) {
+    const struct {
+        const char* name;
+        std::vector<ZipEntry> after;
+    } cases[] = {
+        {"the last entry", {}},
+        {"an empty file next", {StoredEntry("empty.txt", "")}},
+        {"a folder next", {StoredEntry("d/", "")}},
+        {"a folder, then an empty file", {StoredEntry("d/", ""), StoredEntry("empty.txt", "")}},
+    };
+    for (const auto& c : cases) {
+        for (int abort : {IDYES, IDNO}) {
+            SCOPED_TRACE(std::string(c.name) + (abort == IDYES ? ", Yes" : ", No"));
+            EngineSession session;
+            StartOverAnExistingFile(session, c.after);
+            HostQueueMessageBoxAnswer(IDNO, CloseRequestMeanwhile);
+            HostQueueMessageBoxAnswer(abort);
+            EXPECT_EQ(session.Run(), abort == IDYES ? JUMP_ABORT : 0);
+            EXPECT_EQ(session.Boxes().size(), 2u) << "the two questions, and nothing after them";
+            EXPECT_EQ(OutText(session, "one.txt"), "old");
+            for (const ZipEntry& entry : c.after) {
+                EXPECT_EQ(fs::exists(session.OutPath(entry.name)), abort != IDYES) << entry.name;
+            }
+            EXPECT_EQ(ProgressState.abortChosen, 0) << "the choice is not left for the next run";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "base/message_table.h"
+#include "base/ui_ids.h"
 #include "base/ui_state.h"
 #include "platform/host/host_control.h"
 #include "shell/program.h"
@@ -88,6 +89,53 @@ void CloseAtOnce(HWND dialog, DLGPROC procedure) {
     procedure(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+// The user at the password dialog: each time it comes up it takes the next answer, a password
+// given with OK or null for Cancel. At the main dialog the user lets the posted commands work,
+// presses Unzip while answers are left, then presses Close if the dialog is still up.
+std::vector<const char*> gPasswordAnswers;
+int gDialogDepth = 0;
+void AnswerPasswordsThenClose(HWND dialog, DLGPROC procedure) {
+    if (gDialogDepth > 0) {
+        const char* answer = gPasswordAnswers.empty() ? nullptr : gPasswordAnswers.front();
+        if (!gPasswordAnswers.empty()) {
+            gPasswordAnswers.erase(gPasswordAnswers.begin());
+        }
+        if (answer != nullptr) {
+            SetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, answer);
+        }
+        procedure(dialog, WM_COMMAND, answer != nullptr ? IDOK : IDCANCEL, 0);
+        return;
+    }
+    ++gDialogDepth;
+    auto endedMain = [dialog] {
+        for (const HostEndDialogCall& call : HostEndDialogCalls()) {
+            if (call.dialog == dialog) {
+                return true;
+            }
+        }
+        return false;
+    };
+    MSG message;
+    while (!endedMain() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&message);
+    }
+    for (size_t left = gPasswordAnswers.size(); !endedMain() && left != 0;) {
+        procedure(dialog, WM_COMMAND, IDOK, 0);
+        // An Unzip that never asks would otherwise be pressed forever.
+        if (gPasswordAnswers.size() == left) {
+            break;
+        }
+        left = gPasswordAnswers.size();
+        while (!endedMain() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&message);
+        }
+    }
+    if (!endedMain()) {
+        procedure(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    --gDialogDepth;
+}
+
 int allocationsAtDialog = 0;
 void CountAllocationsThenClose(HWND dialog, DLGPROC procedure) {
     allocationsAtDialog = HostAllocationCount();
@@ -102,15 +150,16 @@ class Program : public ::testing::Test {
     }
     void TearDown() override { HostSetDialogScript(nullptr); }
 
-    // Makes the image of two small files, zipped by Info-ZIP, with mksfx options; false when a
-    // tool failed.
-    bool MakeImage(const std::string& options) {
+    // Makes the image of two small files, zipped by Info-ZIP with zipOptions, with mksfx options;
+    // false when a tool failed.
+    bool MakeImage(const std::string& options, const std::string& zipOptions = "") {
         const std::string source = session->root + "/source";
         fs::create_directories(source);
         WriteHostFile(source + "/a.txt", BytesOf("one"));
         WriteHostFile(source + "/b.txt", BytesOf("two"));
         const std::string zip = session->root + "/two.zip";
-        return RunCommand("cd '" + source + "' && zip -q -X '" + zip + "' a.txt b.txt") &&
+        return RunCommand("cd '" + source + "' && zip -q -X " + zipOptions + " '" + zip +
+                          "' a.txt b.txt") &&
                session->WriteMksfxImage(zip, options);
     }
     int Run(std::string commandLine, HostDialogScript script) {
@@ -123,7 +172,8 @@ class Program : public ::testing::Test {
     // A program that ends before its release leaves its strings to the system; here the test
     // is the system.
     static void ReclaimStrings() {
-        for (char** text : {&UiState.customTitle, &UiState.creationText, &MessageTable.formatBuffer}) {
+        for (char** text :
+             {&UiState.customTitle, &UiState.creationText, &MessageTable.formatBuffer}) {
             if (*text != nullptr) {
                 GlobalFree(GlobalHandle(*text));
                 *text = nullptr;
@@ -152,12 +202,12 @@ TEST_F(Program, ADialogThatCannotRunItsUnzipEndsWith1) {
     } cases[] = {
         {"automatic run", "-auto C:\\out", NOTHING, WorkThenClose, PROCESS_OK, true},
         {"no run asked for", "", NOTHING, WorkThenClose, PROCESS_OK, false},
-        {"the dialog cannot be made", "-auto C:\\out", DIALOG_FAILS, WorkThenClose,
+        {"the dialog cannot be made", "-auto C:\\out", DIALOG_FAILS, WorkThenClose, PROCESS_FAILED,
+         false},
+        {"the meter's class cannot be registered", "-auto C:\\out", NO_METER_CLASS, WorkThenClose,
          PROCESS_FAILED, false},
-        {"the meter's class cannot be registered", "-auto C:\\out", NO_METER_CLASS,
-         WorkThenClose, PROCESS_FAILED, false},
-        {"closed before the automatic Unzip", "-auto C:\\out", NOTHING, CloseAtOnce,
-         PROCESS_FAILED, false},
+        {"closed before the automatic Unzip", "-auto C:\\out", NOTHING, CloseAtOnce, PROCESS_FAILED,
+         false},
         {"closed without an Unzip, not automatic", "", NOTHING, CloseAtOnce, PROCESS_OK, false},
     };
     for (const auto& c : cases) {
@@ -209,4 +259,40 @@ TEST_F(Program, TheCommandLineAtStartUp) {
     session->Restart();
     EXPECT_EQ(Run("", WorkThenClose), PROCESS_OK);
     EXPECT_TRUE(Extracted()) << "the image's automatic mode";
+}
+
+// An automatic run ends with 0 only when its extraction ran to its end: one stopped at the password
+// dialog and then closed unzipped nothing. Without -auto the user's own Cancel there is a choice,
+// and the program ends with 0 as it always did when no run came.
+TEST_F(Program, AnAutomaticRunStoppedAtThePasswordEndsWith1) {
+    const struct {
+        const char* name;
+        const char* commandLine;
+        std::vector<const char*> passwords;
+        int result;
+        bool extracted;
+    } cases[] = {
+        {"automatic, cancelled, closed", "-auto", {nullptr}, PROCESS_FAILED, false},
+        {"automatic, cancelled, then Unzip with the password",
+         "-auto",
+         {nullptr, "secret"},
+         PROCESS_OK,
+         true},
+        {"automatic, the password", "-auto", {"secret"}, PROCESS_OK, true},
+        {"not automatic, cancelled, closed", "", {nullptr}, PROCESS_OK, false},
+        {"not automatic, the password", "", {"secret"}, PROCESS_OK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(MakeImage("--password --folder 'C:\\out'", "-P secret"));
+        gPasswordAnswers = c.passwords;
+        gDialogDepth = 0;
+        EXPECT_EQ(Run(c.commandLine, AnswerPasswordsThenClose), c.result);
+        EXPECT_EQ(Extracted(), c.extracted);
+        EXPECT_TRUE(gPasswordAnswers.empty()) << "every answer was asked for";
+        const bool automatic = c.commandLine[0] != '\0';
+        EXPECT_EQ(Boxes().size(), c.extracted && !automatic ? 1u : 0u)
+            << "the count, shown only outside automatic mode";
+    }
 }

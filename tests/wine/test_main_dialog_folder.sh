@@ -70,6 +70,8 @@ ReadDialog "$APP_CAPTION - auto.exe"
 ExpectControl 106 'C:\auto dir'
 SaveScreenshot auto_password
 Drive key "$APP_CAPTION - Password" esc || Fail "could not cancel the password"
-CloseDialog "$APP_CAPTION - auto.exe" auto
+# Closed after its Unzip stopped at the password, the automatic run unzipped nothing: 1.
+Drive press "$APP_CAPTION - auto.exe" 2 || Fail "could not press Close"
+ExpectExit auto 1
 
 echo "PASS"
