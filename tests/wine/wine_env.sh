@@ -148,6 +148,25 @@ Screenshot() {
             </dev/null >/dev/null 2>&1
 }
 
+# What runs in the session and what its display shows, for a failure: a window that the X server
+# shows but the driver does not see belongs to a process of another desktop or wineserver.
+DescribeSession() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    echo "the processes of the session's prefix (pid, started, threads, command):"
+    local pid
+    for pid in $(ps -e -o pid=); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+            continue
+        echo "    $pid $(ps -o lstart= -p "$pid" 2>/dev/null) $(ls "/proc/$pid/task" 2>/dev/null |
+            wc -l) $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+    done
+    if [ -n "${XVFB_PID:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        echo "the named windows of the display $DISPLAY:"
+        timeout -k 5 "$SHOT_LIMIT_SECONDS" xwininfo -root -tree -display "$DISPLAY" </dev/null \
+            2>&1 | grep -v '(has no name)' | sed 's/^ */    /'
+    fi
+}
+
 # The screen as it was when the test failed: taken once, before the session ends anything.
 TakeScreenshot() {
     [ -z "${FAILURE_SHOT:-}" ] || return 0
@@ -157,6 +176,7 @@ TakeScreenshot() {
     else
         echo "no screenshot could be taken"
     fi
+    DescribeSession
 }
 
 EndSession() {
@@ -212,6 +232,26 @@ WineBeginSession() {
     StartDisplay
     # Started by hand, so that it holds none of the test's output pipes open.
     "$WINESERVER" -p5 </dev/null >"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
+    HoldDesktop
+}
+
+# Wine closes a desktop, and with it the windows that the server knows on it, when one of its
+# manager's threads ends while the program under test is its only other user (desktop_keeper.cpp
+# says how); the next driver would then look at a new, empty desktop while the program's box is
+# still on the screen. The keeper, the session's first program, stays on the desktop with two
+# threads until the session ends; it also keeps the session's wineserver, and the services it
+# started, from ending between two programs of the test.
+HoldDesktop() {
+    WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
+    WaitUntil "desktop keeper on the desktop" DesktopHeld
+    sed 's/^/    /' "$TEST_DIR/desktop-keeper.out"
+}
+
+DesktopHeld() {
+    grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out" 2>/dev/null && return 0
+    [ ! -e "$TEST_DIR/desktop-keeper.status" ] ||
+        Fail "the desktop keeper ended with $(cat "$TEST_DIR/desktop-keeper.status")"
+    return 1
 }
 
 # Sets WAIT_DEADLINE_MS, the end of a wait that starts now, in milliseconds of Unix time: the form
