@@ -50,14 +50,17 @@ Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait box
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
 
-# The Unix processes of this session's ui_driver.exe (the name Wine gives the process).
-DriverPids() {
+# The Unix processes of this session with that name (Wine names a process after its program).
+SessionPids() {
     local pid
-    for pid in $(pgrep -x ui_driver.exe); do
+    for pid in $(pgrep -x "$1"); do
         tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
             echo "$pid"
     done
     return 0
+}
+DriverPids() {
+    SessionPids ui_driver.exe
 }
 DriverRuns() {
     [ -n "$(DriverPids)" ]
@@ -141,15 +144,7 @@ for how in WineRun Drive; do
         ;;
     esac
 done
-# The Unix process of this session's desktop manager, and the number of its threads.
-ManagerPids() {
-    local pid
-    for pid in $(pgrep -x explorer.exe); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
-            echo "$pid"
-    done
-    return 0
-}
+# The number of threads of a process.
 ManagerThreads() {
     ls "/proc/$1/task" 2>/dev/null | wc -l
 }
@@ -161,7 +156,7 @@ ManagerBackTo() {
 echo "== a thread of the desktop's manager ends while a box waits alone: the box is still found"
 WineStart alone "$BIN_DIR/wine_smoke.exe" ask
 Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
-manager="$(ManagerPids)"
+manager="$(SessionPids explorer.exe)"
 [ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "not one desktop manager in the session: \"$manager\""
 threads="$(ManagerThreads "$manager")"
 WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
