@@ -157,17 +157,24 @@ echo "== a thread of the desktop's manager ends while a box waits alone: the box
 WineStart alone "$BIN_DIR/wine_smoke.exe" ask
 Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
 manager="$(SessionPids explorer.exe)"
-[ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "not one desktop manager in the session: \"$manager\""
-threads="$(ManagerThreads "$manager")"
-WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
-WaitUntil "the end of the manager's thread that served the call" ManagerBackTo "$manager" "$threads"
-# What this guards against comes from a timer of Wine's, a second after that thread's end, and only
-# while no other program comes onto the desktop: so no driver looks for three seconds.
-quiet_end=$(($(NowMs) + 3000))
-while [ "$(NowMs)" -lt "$quiet_end" ]; do
-    kill -0 "$manager" 2>/dev/null || Fail "the desktop's manager ended: Wine closed the desktop"
-    sleep 0.1
-done
+# Wine makes the desktop window itself when it could not start the manager: then no thread of a
+# manager can end, and there is nothing to check.
+if [ -z "$manager" ]; then
+    echo "no desktop manager runs in this session (Wine could not start it): nothing to check"
+else
+    [ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "more than one desktop manager: $manager"
+    threads="$(ManagerThreads "$manager")"
+    WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
+    WaitUntil "the end of the manager's thread that served the call" \
+        ManagerBackTo "$manager" "$threads"
+    # What this guards against comes from a timer of Wine's, a second after that thread's end, and
+    # only while no other program comes onto the desktop: so no driver looks for three seconds.
+    quiet_end=$(($(NowMs) + 3000))
+    while [ "$(NowMs)" -lt "$quiet_end" ]; do
+        kill -0 "$manager" 2>/dev/null || Fail "the desktop's manager ended: Wine closed the desktop"
+        sleep 0.1
+    done
+fi
 Drive texts "$APP_CAPTION" >/dev/null || Fail "the box is no longer on the driver's desktop"
 Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait alone
