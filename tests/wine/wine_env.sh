@@ -10,7 +10,9 @@
 # is ended, and the test fails. 600 s, because with 16 tests beside eight busy loops on eight
 # cores a program's first window once took over 240 s to come.
 #
-#   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session
+#   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session:
+#                                             its display, its wineserver and the desktop keeper
+#                                             (from $BIN_DIR, which must be set before)
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
 #                                             standard output goes to $TEST_DIR/<name>.out
 #   WineWait <name>                           waits for its end; sets WAIT_STATUS to its exit code
@@ -25,7 +27,8 @@
 #   Screenshot <file>                         a picture of the session's display
 #   Fail <message>                            ends the test as failed (screenshot, clean-up)
 # The session ends by itself when the test script exits; a failed test leaves failure.png and
-# test.log in its folder.
+# test.log in its folder, the log with the session's processes and the display's windows as they
+# were at the failure.
 
 set -euo pipefail
 
