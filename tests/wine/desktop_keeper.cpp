@@ -9,11 +9,11 @@
 // thread leaves, comparing the users left with the manager's running threads; a thread of the
 // manager that ends is still counted as running at that moment. So when one of explorer's own
 // threads ends while the program under test, with its one thread, is the desktop's only other
-// user, the server takes explorer for the last user: it unlinks the desktop's name and tells
-// explorer to quit, and with explorer's desktop window go the program's windows as the server
-// knows them, while the program's X windows stay on the screen. The next helper then opens a new
-// desktop of the same name, with a new explorer, where no window of the program is found. Two
-// threads of this process on the desktop keep the count of other users above one for good.
+// user, the server takes explorer for the last user: a second later it unlinks the desktop's name
+// and tells explorer to quit. The next helper then opens a new desktop of the same name, with a
+// new explorer, where no window of the program is found, while the program's box stays on the
+// screen. Two threads of this process on the desktop keep the count of other users above one for
+// good.
 #include "platform/win32.h"
 
 #include <cstdio>
