@@ -19,6 +19,7 @@
 #   WaitForWindowOrEnd <name> <caption>       waits for a window with that caption (0) or for
 #                                             the end of program <name> (1), whichever comes first
 #   WineRun <exe> [args...]                   runs a Windows helper (reg, a test program) to its end
+#   WineRestartSession                        ends the session's wineserver and starts it again
 #   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR); its waits end at
 #                                             the limit, and a run that Wine cut short before the
 #                                             driver could act comes again
@@ -247,6 +248,19 @@ HoldDesktop() {
     WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
     WaitUntil "desktop keeper on the desktop" DesktopHeld
     sed 's/^/    /' "$TEST_DIR/desktop-keeper.out"
+}
+
+# Lets the session end by itself, as it does once no program of a user runs, and starts it afresh
+# (wineserver and keeper): for what Wine reads only when its services start, such as the types and
+# labels of drives laid out during the test.
+WineRestartSession() {
+    WineRun taskkill /f /im desktop_keeper.exe >/dev/null 2>&1 || Fail "could not end the keeper"
+    FirstToEnd "$(ProgramEnd desktop-keeper)" >/dev/null ||
+        Fail "the desktop keeper did not end within $WINE_LIMIT_SECONDS s"
+    timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1 ||
+        Fail "the session's wineserver did not end within $WINE_LIMIT_SECONDS s"
+    "$WINESERVER" -p5 </dev/null >>"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
+    HoldDesktop
 }
 
 DesktopHeld() {
