@@ -36,6 +36,9 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"a:"="floppy"\
     >"$TEST_DIR/drives.reg"
 WineRun reg import "Z:${TEST_DIR//\//\\}\\drives.reg" >/dev/null 2>&1 ||
     Fail "could not make the test drives floppy drives"
+# Wine's services take the drives' types when they start: they start again, with the drives laid
+# out and their types in the registry.
+WineRestartSession
 
 WaitForBox() {
     WaitForText "$APP_CAPTION" "$1" "$TEST_DIR/box.txt"

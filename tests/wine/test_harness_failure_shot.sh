@@ -11,6 +11,10 @@
 # - a Windows program that Wine could not set up (status 1 and Wine's error, before any of its
 #   code ran) is started again, by WineStart, WineRun and Drive alike: a stand-in for wine64 fails
 #   the first start of each so, as Wine 8 without its preloader now and again does.
+# - the session's desktop stays when one of its manager's threads ends while a program waits
+#   behind its box and no driver runs: Wine 8 would close the desktop a second later and the next
+#   driver would find a new, empty one, the box still on the screen (see desktop_keeper.cpp). A
+#   call to the manager from another process (desktop_manager_call) ends such a thread.
 # test_harness_failure_shot.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -46,14 +50,17 @@ Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait box
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
 
-# The Unix processes of this session's ui_driver.exe (the name Wine gives the process).
-DriverPids() {
+# The Unix processes of this session with that name (Wine names a process after its program).
+SessionPids() {
     local pid
-    for pid in $(pgrep -x ui_driver.exe); do
+    for pid in $(pgrep -x "$1"); do
         tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
             echo "$pid"
     done
     return 0
+}
+DriverPids() {
+    SessionPids ui_driver.exe
 }
 DriverRuns() {
     [ -n "$(DriverPids)" ]
@@ -137,4 +144,39 @@ for how in WineRun Drive; do
         ;;
     esac
 done
+# The number of threads of a process.
+ManagerThreads() {
+    ls "/proc/$1/task" 2>/dev/null | wc -l
+}
+# The thread that served the call has ended (or the whole manager has).
+ManagerBackTo() {
+    [ "$(ManagerThreads "$1")" -le "$2" ]
+}
+
+echo "== a thread of the desktop's manager ends while a box waits alone: the box is still found"
+WineStart alone "$BIN_DIR/wine_smoke.exe" ask
+Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
+manager="$(SessionPids explorer.exe)"
+# Wine makes the desktop window itself when it could not start the manager: then no thread of a
+# manager can end, and there is nothing to check.
+if [ -z "$manager" ]; then
+    echo "no desktop manager runs in this session (Wine could not start it): nothing to check"
+else
+    [ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "more than one desktop manager: $manager"
+    threads="$(ManagerThreads "$manager")"
+    WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
+    WaitUntil "the end of the manager's thread that served the call" \
+        ManagerBackTo "$manager" "$threads"
+    # What this guards against comes from a timer of Wine's, a second after that thread's end, and
+    # only while no other program comes onto the desktop: so no driver looks for three seconds.
+    quiet_end=$(($(NowMs) + 3000))
+    while [ "$(NowMs)" -lt "$quiet_end" ]; do
+        kill -0 "$manager" 2>/dev/null || Fail "the desktop's manager ended: Wine closed the desktop"
+        sleep 0.1
+    done
+fi
+Drive texts "$APP_CAPTION" >/dev/null || Fail "the box is no longer on the driver's desktop"
+Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+WineWait alone
+[ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
 echo "PASS"

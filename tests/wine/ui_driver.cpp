@@ -37,13 +37,15 @@
 // 4 the window closed while the driver waited on it. A failure writes its reason on standard error,
 // and every run ends there with its verdict, 'ui_driver: <verb> "<caption>" done|failed (<code>)
 // after <ms> ms, ...'. A run without that line was ended by Wine or a signal, not by the driver;
-// press, answer and key write 'ui_driver: posting ...' before they act. The harness (Drive in
-// wine_env.sh) runs again a driver that Wine could not start or that was ended from outside,
-// unless it may have acted.
+// press, answer and key write 'ui_driver: posting ...' before they act. A verb that found no window
+// also writes what the driver's session holds: its window station and desktop, the desktop's
+// top-level windows and the wineserver's processes. The harness (Drive in wine_env.sh) runs again
+// a driver that Wine could not start or that was ended from outside, unless it may have acted.
 #include "tests/wine/ui_wait.h"
 
 #include <fcntl.h>
 #include <io.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,8 +181,72 @@ void ListControls(HWND window, Listing* listing, const char* wanted, ULONGLONG d
 
 Listing listing; // too large for the stack
 
+// What the driver's own session holds, for a look that found nothing: a window of the program under
+// test that the driver cannot see lives on another desktop, or in another wineserver, or is gone.
+void DescribeUserObject(const char* what, HANDLE object) {
+    char name[256] = "";
+    DWORD needed = 0;
+    if (object == nullptr ||
+        !GetUserObjectInformationA(object, UOI_NAME, name, sizeof name, &needed)) {
+        std::snprintf(name, sizeof name, "(none, error %lu)",
+                      static_cast<unsigned long>(GetLastError()));
+    }
+    std::fprintf(stderr, "ui_driver:   %s %s\n", what, name);
+}
+
+BOOL CALLBACK DescribeDesktopName(LPSTR name, LPARAM) {
+    std::fprintf(stderr, "ui_driver:   a desktop of the window station: %s\n", name);
+    return TRUE;
+}
+
+BOOL CALLBACK DescribeTopWindow(HWND window, LPARAM) {
+    char className[256] = "";
+    char caption[TEXT_CAPACITY] = "";
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, caption, TEXT_CAPACITY);
+    DWORD process = 0;
+    DWORD thread = GetWindowThreadProcessId(window, &process);
+    std::fprintf(stderr,
+                 "ui_driver:   top-level %p of process %lu thread %lu: %s %s, class %s, \"%s\"\n",
+                 static_cast<void*>(window), static_cast<unsigned long>(process),
+                 static_cast<unsigned long>(thread), IsWindowVisible(window) ? "visible" : "hidden",
+                 IsWindowEnabled(window) ? "enabled" : "disabled", className, caption);
+    return TRUE;
+}
+
+void DescribeSession() {
+    std::fprintf(stderr, "ui_driver: what this driver (process %lu) sees:\n",
+                 static_cast<unsigned long>(GetCurrentProcessId()));
+    HWINSTA station = GetProcessWindowStation();
+    DescribeUserObject("window station", station);
+    DescribeUserObject("desktop", GetThreadDesktop(GetCurrentThreadId()));
+    if (station != nullptr) {
+        EnumDesktopsA(station, DescribeDesktopName, 0);
+    }
+    HWND desktop = GetDesktopWindow();
+    DWORD owner = 0;
+    GetWindowThreadProcessId(desktop, &owner);
+    std::fprintf(stderr, "ui_driver:   desktop window %p of process %lu\n",
+                 static_cast<void*>(desktop), static_cast<unsigned long>(owner));
+    EnumWindows(DescribeTopWindow, 0);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot != INVALID_HANDLE_VALUE && Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        std::fprintf(stderr, "ui_driver:   process %lu (parent %lu, %lu threads): %s\n",
+                     static_cast<unsigned long>(entry.th32ProcessID),
+                     static_cast<unsigned long>(entry.th32ParentProcessID),
+                     static_cast<unsigned long>(entry.cntThreads), entry.szExeFile);
+    }
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        CloseHandle(snapshot);
+    }
+}
+
 int ReportNoWindow(const Command& command) {
     std::fprintf(stderr, "ui_driver: no visible window \"%s\" by the deadline\n", command.caption);
+    DescribeSession();
     return DRIVER_NO_WINDOW;
 }
 

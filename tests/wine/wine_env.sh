@@ -10,13 +10,16 @@
 # is ended, and the test fails. 600 s, because with 16 tests beside eight busy loops on eight
 # cores a program's first window once took over 240 s to come.
 #
-#   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session
+#   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session:
+#                                             its display, its wineserver and the desktop keeper
+#                                             (from $BIN_DIR, which must be set before)
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
 #                                             standard output goes to $TEST_DIR/<name>.out
 #   WineWait <name>                           waits for its end; sets WAIT_STATUS to its exit code
 #   WaitForWindowOrEnd <name> <caption>       waits for a window with that caption (0) or for
 #                                             the end of program <name> (1), whichever comes first
 #   WineRun <exe> [args...]                   runs a Windows helper (reg, a test program) to its end
+#   WineRestartSession                        ends the session's wineserver and starts it again
 #   Drive <verb> [args...]                    runs ui_driver.exe (from $BIN_DIR); its waits end at
 #                                             the limit, and a run that Wine cut short before the
 #                                             driver could act comes again
@@ -25,7 +28,8 @@
 #   Screenshot <file>                         a picture of the session's display
 #   Fail <message>                            ends the test as failed (screenshot, clean-up)
 # The session ends by itself when the test script exits; a failed test leaves failure.png and
-# test.log in its folder.
+# test.log in its folder, the log with the session's processes and the display's windows as they
+# were at the failure.
 
 set -euo pipefail
 
@@ -148,6 +152,25 @@ Screenshot() {
             </dev/null >/dev/null 2>&1
 }
 
+# What runs in the session and what its display shows, for a failure: a window that the X server
+# shows but the driver does not see belongs to a process of another desktop or wineserver.
+DescribeSession() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    echo "the processes of the session's prefix (pid, started, threads, command):"
+    local pid
+    for pid in $(ps -e -o pid=); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+            continue
+        echo "    $pid $(ps -o lstart= -p "$pid" 2>/dev/null) $(ls "/proc/$pid/task" 2>/dev/null |
+            wc -l) $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+    done
+    if [ -n "${XVFB_PID:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        echo "the named windows of the display $DISPLAY:"
+        timeout -k 5 "$SHOT_LIMIT_SECONDS" xwininfo -root -tree -display "$DISPLAY" </dev/null \
+            2>&1 | grep -v '(has no name)' | sed 's/^ */    /'
+    fi
+}
+
 # The screen as it was when the test failed: taken once, before the session ends anything.
 TakeScreenshot() {
     [ -z "${FAILURE_SHOT:-}" ] || return 0
@@ -157,6 +180,7 @@ TakeScreenshot() {
     else
         echo "no screenshot could be taken"
     fi
+    DescribeSession
 }
 
 EndSession() {
@@ -212,6 +236,38 @@ WineBeginSession() {
     StartDisplay
     # Started by hand, so that it holds none of the test's output pipes open.
     "$WINESERVER" -p5 </dev/null >"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
+    HoldDesktop
+}
+
+# Wine closes a desktop when one of its manager's threads ends while the program under test is its
+# only other user (desktop_keeper.cpp says how); the next driver would then look at a new, empty
+# desktop of the same name while the program's box is still on the screen. The keeper, the session's first program, stays on the desktop with two
+# threads until the session ends; it also keeps the session's wineserver, and the services it
+# started, from ending between two programs of the test.
+HoldDesktop() {
+    WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
+    WaitUntil "desktop keeper on the desktop" DesktopHeld
+    sed 's/^/    /' "$TEST_DIR/desktop-keeper.out"
+}
+
+# Lets the session end by itself, as it does once no program of a user runs, and starts it afresh
+# (wineserver and keeper): for what Wine reads only when its services start, such as the types and
+# labels of drives laid out during the test.
+WineRestartSession() {
+    WineRun taskkill /f /im desktop_keeper.exe >/dev/null 2>&1 || Fail "could not end the keeper"
+    FirstToEnd "$(ProgramEnd desktop-keeper)" >/dev/null ||
+        Fail "the desktop keeper did not end within $WINE_LIMIT_SECONDS s"
+    timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1 ||
+        Fail "the session's wineserver did not end within $WINE_LIMIT_SECONDS s"
+    "$WINESERVER" -p5 </dev/null >>"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
+    HoldDesktop
+}
+
+DesktopHeld() {
+    grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out" 2>/dev/null && return 0
+    [ ! -e "$TEST_DIR/desktop-keeper.status" ] ||
+        Fail "the desktop keeper ended with $(cat "$TEST_DIR/desktop-keeper.status")"
+    return 1
 }
 
 # Sets WAIT_DEADLINE_MS, the end of a wait that starts now, in milliseconds of Unix time: the form
