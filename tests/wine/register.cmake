@@ -35,7 +35,6 @@ foreach(name
     dialog_not_made
     disk_swap
     e2e_auto
-    e2e_auto_password_cancelled
     e2e_damaged
     e2e_dialog
     e2e_meter

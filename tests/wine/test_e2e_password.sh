@@ -3,7 +3,8 @@
 # the run; Escape cancels it and leaves the main dialog waiting; OK with an empty field keeps it
 # open; the right password, confirmed with Enter, unzips what unzip -P does. The last entry was
 # encrypted, so the next Unzip asks again: a wrong password ends in the engine's box, and the
-# dialog ends with the files as they were. Screenshot: password-dialog.png.
+# dialog ends with the files as they were. Started with -auto and stopped at the password, the
+# program ends with 1. Screenshot: password-dialog.png.
 # test_e2e_password.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
 BIN_DIR="$2"
@@ -61,4 +62,14 @@ ExpectBox "$APP_CAPTION" "Incorrect password specified" OK icon
 Drive press "$APP_CAPTION" 1 || Fail "could not close the box"
 ExpectExit locked 1
 ExpectSameAsUnzip "$PLAIN" "$OUT"
+
+# "-auto" posts its Unzip; cancelled at the password, the dialog waits, and closed then it has
+# unzipped nothing: the program ends with 1, not with the 0 of a run that went to its end.
+echo "== -auto: the posted Unzip asks for the password; Cancel, then Close ends with 1"
+RunImage auto locked.exe -auto 'C:\out\auto'
+Drive press "$PASSWORD_CAPTION" 2 || Fail "no password dialog to cancel"
+WaitForGone "$PASSWORD_CAPTION"
+Drive press "$CAPTION" 2 || Fail "could not press Close"
+ExpectExit auto 1
+[ ! -e "$(WineFolder out/auto)" ] || Fail "something was unzipped without a password"
 echo "PASS"
