@@ -241,9 +241,10 @@ WineBeginSession() {
 
 # Wine closes a desktop when one of its manager's threads ends while the program under test is its
 # only other user (desktop_keeper.cpp says how); the next driver would then look at a new, empty
-# desktop of the same name while the program's box is still on the screen. The keeper, the session's first program, stays on the desktop with two
-# threads until the session ends; it also keeps the session's wineserver, and the services it
-# started, from ending between two programs of the test.
+# desktop of the same name while the program's box is still on the screen. The keeper, the
+# session's first program, stays on the desktop with two threads until the session ends; it also
+# keeps the session's wineserver, and the services it started, from ending between two programs
+# of the test.
 HoldDesktop() {
     WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
     WaitUntil "desktop keeper on the desktop" DesktopHeld

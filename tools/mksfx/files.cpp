@@ -292,7 +292,7 @@ bool CommitOutput(OutputFile& out, std::string& error) {
     if (out.temporary.empty()) {
         return true;
     }
-    bool ok = MoveTemporary(TEMPORARY_FILE, out.temporary, out.target) || Failed(out.path, error);
+    bool ok = MoveTemporaryFile(out.temporary, out.target) || Failed(out.path, error);
     out.temporary.clear();
     return ok;
 }

@@ -163,19 +163,15 @@ int MakeTemporary(TemporaryKind kind, std::string& path) {
     return made;
 }
 
-bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target) {
-    if (kind == TEMPORARY_FOLDER) {
-        TemporaryKind failed;
-        return MoveTemporaries(path, target, std::string(), std::string(), failed);
-    }
+bool MoveTemporaryFile(const std::string& path, const std::string& target) {
     sigset_t saved;
     HoldInterrupts(saved);
     const bool moved = std::rename(path.c_str(), target.c_str()) == 0;
     const int why = errno;
     if (!moved) {
-        Remove(kind, path.c_str());
+        Remove(TEMPORARY_FILE, path.c_str());
     }
-    ForgetTemporary(kind);
+    ForgetTemporary(TEMPORARY_FILE);
     ReleaseInterrupts(saved);
     errno = why;
     return moved;

@@ -23,9 +23,9 @@ enum TemporaryKind : int {
 // Makes a temporary from path, a pattern ending in XXXXXX, which receives its name. A file
 // answers its descriptor, open for writing, a folder 0; -1 with errno when it cannot be made.
 int MakeTemporary(TemporaryKind kind, std::string& path);
-// Renames the temporary over target (for a folder, after removing an empty folder standing
-// there); when the rename fails, removes it. False with the rename's errno when it failed.
-bool MoveTemporary(TemporaryKind kind, const std::string& path, const std::string& target);
+// Renames the file temporary over target; when the rename fails, removes it. False with the
+// rename's errno when it failed. A set's folder moves with MoveTemporaries.
+bool MoveTemporaryFile(const std::string& path, const std::string& target);
 // The folder temporary moved over `folderTarget` (absent or an empty folder), then, unless `file`
 // is empty, the file temporary over `fileTarget`, as one step: when the file cannot be moved the
 // folder is taken out again, and an empty folder that stood there is made again with its
