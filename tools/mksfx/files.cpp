@@ -10,8 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
-#include <string>
-#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
