@@ -96,6 +96,10 @@ TEST_F(MksfxCommandLine, OptionsAmongTheFileNamesAndAfterTheEndOfOptions) {
         EXPECT_TRUE(FileExists(dir + "/set/disk1/out.EXE"));
         EXPECT_EQ(ReadFileBytes(dir + "/out.exe"), ReadFileBytes(dir + "/set/disk1/out.EXE"));
     }
+    // A folder whose name begins with '-', written so that it is no option.
+    CommandResult dashed = MksfxHere("--span 100000 ./-set stub.exe in.zip out.exe");
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_TRUE(FileExists(dir + "/-set/disk1/out.EXE"));
 }
 
 // Every command-line error: exit status 2, one line on standard error that names the program and
@@ -111,6 +115,10 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
         {"--span 10 set" + files, "--span: BYTES must be at least "},
         {"--span 99999999999 set" + files, "--span: BYTES must be a whole number"},
         {"--span-exe" + files, "--span-exe needs --span"},
+        // An option where DIR was forgotten is not taken as the folder's name.
+        {"--span 100000 --span-exe" + files,
+         "--span took '--span-exe' as DIR; write ./--span-exe for a folder of that name"},
+        {"--span=100000 -set" + files, "--span took '-set' as DIR; write ./-set for a folder"},
         {"--bogus" + files, "--bogus"},
         {"-x" + files, "-x"},
         {"--auto=yes" + files, "--auto takes no value"},
@@ -174,7 +182,8 @@ TEST_F(MksfxCommandLine, RefusesAWrongCommandLineWithStatusTwo) {
         EXPECT_FALSE(FileExists(dir + "/out.exe"));
         EXPECT_FALSE(FileExists(dir + "/set"));
     }
-    EXPECT_EQ(Run("ls | grep -c mksfx || true").out, "0\n") << "a temporary file was left";
+    EXPECT_EQ(Run("ls -A | grep -c -e mksfx -e '^-' || true").out, "0\n")
+        << "a temporary file or a folder named as an option was left";
 }
 
 // The program shows its texts through the ANSI code page of the Windows it runs on, so only a code
@@ -291,6 +300,23 @@ TEST_F(MksfxCommandLine, HelpAndVersion) {
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.rfind("mksfx (Kolbex Self-Extractor) ", 0), 0u) << version.out;
     EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+// The help and the version that cannot be written end as an OUTPUT that cannot be written does:
+// status 1 and one line on standard error.
+TEST_F(MksfxCommandLine, HelpAndVersionThatCannotBeWrittenFail) {
+    const char* into[][2] = {
+        {"> /dev/full", "No space left on device"},
+        {">&-", "Bad file descriptor"},
+    };
+    for (const char* asked : {"--help", "--version"}) {
+        for (const auto& i : into) {
+            SCOPED_TRACE(std::string(asked) + " " + i[0]);
+            CommandResult shown = MksfxHere(std::string(asked) + " " + i[0]);
+            EXPECT_EQ(shown.status, 1);
+            EXPECT_EQ(shown.err, std::string("mksfx: standard output: ") + i[1] + "\n");
+        }
+    }
 }
 
 // The texts are typed in UTF-8 (also when the locale says nothing) and stored in the code page;

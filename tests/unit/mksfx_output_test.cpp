@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -25,12 +26,12 @@
 
 namespace {
 
-// The names in a folder that hold ".mksfx-": what a run leaves when it is cut short.
+// The names in a folder that hold "mksfx-": what a run leaves when it is cut short.
 std::string TemporariesIn(const std::string& folder) {
     std::string found;
     DIR* listing = opendir(folder.c_str());
     while (dirent* item = listing != nullptr ? readdir(listing) : nullptr) {
-        if (std::string(item->d_name).find(".mksfx-") != std::string::npos) {
+        if (std::string(item->d_name).find("mksfx-") != std::string::npos) {
             found += std::string(item->d_name) + " ";
         }
     }
@@ -243,8 +244,8 @@ TEST_F(MksfxOutput, FollowsALinkedOutputAsCpDoes) {
          "ln -s ../targets/none.exe links/middle && ln -s middle links/out.exe",
          "links/out.exe",
          "",
-         "links/out.exe: is a symbolic link to 'middle', which does not exist; not writing "
-         "through it",
+         "links/out.exe: leads to the symbolic link 'links/middle', whose target "
+         "'../targets/none.exe' does not exist; not writing through it",
          {"out.exe", "middle"}},
     };
     for (const LinkCase& l : cases) {
@@ -320,8 +321,79 @@ TEST_F(MksfxOutput, PutsASetWhereItsFolderLeads) {
     EXPECT_EQ(refused.err, "mksfx: dangling: is a symbolic link to 'nowhere', which does not "
                            "exist; not writing through it\n");
     EXPECT_TRUE(IsLink(dir + "/dangling"));
+    // In a chain, the link whose target is missing is named, with that target.
+    Run("mkdir chain && ln -s nowhere/x chain/dang && ln -s dang chain/dang2");
+    refused = MksfxHere("--span 9000 chain/dang2 stub.exe in.zip other.exe");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "mksfx: chain/dang2: leads to the symbolic link 'chain/dang', whose "
+                           "target 'nowhere/x' does not exist; not writing through it\n");
     EXPECT_FALSE(FileExists(dir + "/other.exe"));
     EXPECT_EQ(Temporaries(), "");
+}
+
+// OUTPUT that names an input only once the input is open: a descriptor of the tool itself, through
+// /proc/self/fd, /dev/stdout or a link to them. The inputs are compared as they were opened, and a
+// standard descriptor closed at the start is opened on /dev/null, never handed to an input; there
+// a closed standard descriptor named as OUTPUT takes the image as /dev/null does.
+TEST_F(MksfxOutput, AnOutputThatNamesAnOpenInputIsRefused) {
+    struct OpenCase {
+        const char* name;
+        const char* output;
+        const char* around; // shell redirections for the tool
+        int status;
+        const char* said; // the line, after "mksfx: "; "" when nothing is said
+    };
+    const OpenCase cases[] = {
+        {"the archive as descriptor 3", "/proc/self/fd/3", "", 1,
+         "/proc/self/fd/3: is the same file as in.zip; choose another OUTPUT"},
+        {"a link to descriptor 3", "fd3", "", 1,
+         "fd3: is the same file as in.zip; choose another OUTPUT"},
+        {"standard output closed, a link to descriptor 1", "so", ">&-", 0, ""},
+        {"standard output closed, /dev/stdout", "/dev/stdout", ">&-", 0, ""},
+        {"standard error closed, /dev/stderr", "/dev/stderr", "2>&-", 0, ""},
+        {"standard input closed, /dev/stdin", "/dev/stdin", "<&-", 0, ""},
+    };
+    Run("ln -s /proc/self/fd/1 so && ln -s /proc/self/fd/3 fd3");
+    const Bytes stub = ReadFileBytes(dir + "/stub.exe");
+    const Bytes archive = ReadFileBytes(dir + "/in.zip");
+    for (const OpenCase& o : cases) {
+        for (const OutputCase& c : kOutputCases) {
+            SCOPED_TRACE(std::string(o.name) + ", " + c.name);
+            Run("rm -rf set");
+            // Only the standard descriptors are open, so the first file opened is descriptor 3.
+            CommandResult made =
+                RunCommand("cd " + P("") + " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && " +
+                           MKSFX_PATH + " " + c.before + " " + o.output + " " + o.around);
+            EXPECT_EQ(made.status, o.status) << made.err;
+            EXPECT_EQ(made.err, *o.said == '\0' ? "" : "mksfx: " + std::string(o.said) + "\n");
+            EXPECT_TRUE(ReadFileBytes(dir + "/in.zip") == archive) << "the archive was written";
+            EXPECT_TRUE(ReadFileBytes(dir + "/stub.exe") == stub) << "the stub was written";
+            EXPECT_EQ(FileExists(dir + "/set"), o.status == 0 && *c.disk1 != '\0');
+            EXPECT_EQ(Temporaries(), "");
+        }
+    }
+}
+
+// A name as long as the file system takes (255 bytes) for OUTPUT, new or replaced, and for DIR:
+// the temporaries beside them must not be longer.
+TEST_F(MksfxOutput, TakesNamesAsLongAsTheFileSystemTakes) {
+    const std::string output = std::string(251, 'o') + ".exe";
+    const std::string folder(255, 's');
+    const std::string program = std::string(251, 'o') + ".EXE";
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "OUTPUT replaced" : "OUTPUT new");
+        Run("rm -rf " + folder + " " + output + (replaced ? " && printf old > " + output : ""));
+        CommandResult image = MksfxHere("stub.exe in.zip " + output);
+        EXPECT_EQ(image.status, 0) << image.err;
+        const Bytes made = ReadFileBytes(dir + "/" + output);
+        EXPECT_GT(made.size(), size_t{TEST_STUB_SIZE});
+        CommandResult set = MksfxHere("--span 9000 " + folder + " stub.exe in.zip " + output);
+        EXPECT_EQ(set.status, 0) << set.err;
+        EXPECT_TRUE(FileExists(dir + "/" + folder + "/disk2/label"));
+        EXPECT_EQ(ReadFileBytes(dir + "/" + output),
+                  ReadFileBytes(dir + "/" + folder + "/disk1/" + program));
+        EXPECT_EQ(Temporaries(), "");
+    }
 }
 
 // A new file (and a set's folders) gets what the umask leaves of 0666 (0777), as a file that any
@@ -371,8 +443,8 @@ bool TemporaryMade(const std::string& dir, const std::string& inner) {
     for (size_t at = 0; at < found.size(); at = found.find(' ', at) + 1) {
         std::string name = found.substr(at, found.find(' ', at) - at);
         struct stat info;
-        if (inner == "OUTPUT" ? name.rfind("out.exe.", 0) == 0 &&
-                                    stat((dir + "/" + name).c_str(), &info) == 0 && info.st_size > 0
+        if (inner == "OUTPUT" ? stat((dir + "/" + name).c_str(), &info) == 0 &&
+                                    S_ISREG(info.st_mode) && info.st_size > 0
                               : FileExists(dir + "/" + name + "/" + inner + "/label")) {
             return true;
         }
@@ -411,9 +483,12 @@ pid_t StartTraced(const std::string& dir, const std::string& arguments, const In
     argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        for (int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, c.signal}) {
             signal(interrupt, interrupt == c.signal && c.ignored ? SIG_IGN : SIG_DFL);
         }
+        // A signal that dumps a core does so as before; none is left in the folder.
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -464,16 +539,38 @@ TEST_F(MksfxOutput, AnInterruptLeavesNoTemporaryBehind) {
     const char* image = "stub.exe in.zip out.exe";
     const char* set = "--span 4000 set stub.exe in.zip out.exe";
     const InterruptCase cases[] = {
-        {SIGINT, image, "", false},     {SIGTERM, image, "", false},
-        {SIGHUP, image, "", false},     {SIGTERM, set, "", false},
-        {SIGINT, set, "disk2", false},  {SIGHUP, set, "disk3", false},
-        {SIGHUP, image, "", true},      {SIGINT, set, "OUTPUT", false},
-        {SIGTERM, set, "OUTPUT", true}, {SIGPIPE, set, "disk2", false},
+        {SIGINT, image, "", false},
+        {SIGTERM, image, "", false},
+        {SIGHUP, image, "", false},
+        {SIGTERM, set, "", false},
+        {SIGINT, set, "disk2", false},
+        {SIGHUP, set, "disk3", false},
+        {SIGHUP, image, "", true},
+        {SIGINT, set, "OUTPUT", false},
+        {SIGTERM, set, "OUTPUT", true},
+        {SIGPIPE, set, "disk2", false},
+        // The other signals whose default is to end the process, a core dumped or not, and
+        // that come from outside it.
+        {SIGQUIT, image, "", false},
+        {SIGQUIT, set, "disk2", false},
+        {SIGALRM, image, "", false},
+        {SIGUSR1, set, "OUTPUT", false},
+        {SIGUSR2, image, "", false},
+        {SIGVTALRM, set, "disk2", false},
+        {SIGPROF, image, "", false},
+        {SIGXCPU, set, "disk2", false},
+        {SIGABRT, image, "", false},
+        {SIGPOLL, set, "OUTPUT", false},
+        {SIGPWR, image, "", false},
+        {SIGSTKFLT, image, "", false},
+        {SIGRTMIN, image, "", false},
+        {SIGRTMAX, set, "disk2", false},
+        {SIGQUIT, image, "", true},
     };
     for (const InterruptCase& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + ": " + c.arguments + " " + c.inner +
                      (c.ignored ? " (ignored)" : ""));
-        Run("rm -rf set out.exe");
+        Run("rm -rf set out.exe ./*mksfx-*"); // each case fails on its own leftovers only
         int status = 0;
         // At each stop the tool is between two system calls: the signal comes when it goes on.
         TraceEnd end = RunTracedUntil(

@@ -74,7 +74,7 @@ const char kMksfxHelp[] =
     "     that is the same file as STUB or ARCHIVE\n"
     "  2  a wrong command line: an unknown option, a missing value, a code page not\n"
     "     listed at --codepage, a text too long for its place or not writable in the\n"
-    "     code page, a --span BYTES too small\n"
+    "     code page, a --span BYTES too small, a DIR that begins with '-'\n"
     "Each failure is one line on standard error. OUTPUT is written whole or not at\n"
     "all; an OUTPUT that is a device or a pipe is written into as it is.\n"
     "An entry that the program will not unzip as named gets a warning line, and\n"
@@ -194,6 +194,12 @@ bool TakeSpan(const char* bytes, int argc, char** argv, MksfxOptions& o, ParseSt
     state.taken.push_back({"--span", o.spanFolder});
     if (!ParseNumber(bytes, 0xFFFFFFFFu, o.spanBytes)) {
         error = "--span: BYTES must be a whole number of bytes, at most 4294967295";
+        return false;
+    }
+    // Most likely an option written where DIR was forgotten (--span 100000 --span-exe).
+    if (o.spanFolder[0] == '-') {
+        error = "--span took '" + o.spanFolder + "' as DIR; write ./" + o.spanFolder +
+                " for a folder of that name";
         return false;
     }
     o.span = true;

@@ -48,6 +48,24 @@ bool WriteAll(const OutputFile& out, const uint8_t* data, uint64_t n) {
     return true;
 }
 
+// The inputs of this run, which no output may be.
+struct InputIdentity {
+    dev_t device;
+    ino_t inode;
+    std::string path;
+};
+std::vector<InputIdentity> gInputs;
+
+bool CheckNotAnInput(const std::string& path, const struct stat& info, std::string& error) {
+    for (const InputIdentity& input : gInputs) {
+        if (input.device == info.st_dev && input.inode == info.st_ino) {
+            error = path + ": is the same file as " + input.path + "; choose another OUTPUT";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FlushPending(OutputFile& out, std::string& error) {
     if (!WriteAll(out, out.pending.data(), out.pending.size())) {
         return Failed(out.path, error);
@@ -73,6 +91,7 @@ bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
         CloseInput(file);
         return false;
     }
+    gInputs.push_back({info.st_dev, info.st_ino, path});
     if (info.st_size > 0) {
         void* mapping = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
                              file.descriptor, 0);
@@ -87,6 +106,15 @@ bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
     }
     posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
+}
+
+void OpenClosedStandardDescriptors() {
+    // Each lower one is open by then, so open() answers the closed one itself.
+    for (int standard = 0; standard <= 2; ++standard) {
+        if (fcntl(standard, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", O_RDWR);
+        }
+    }
 }
 
 void CloseInput(InputFile& file) {
@@ -117,11 +145,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 namespace {
 
-// An existing target that is no regular file is opened as it is, as cp opens it.
+// An existing target that is no regular file is opened as it is, as cp opens it. What was opened
+// is checked, not what the name led to a moment before, and it is truncated only then (a regular
+// file stands here only when one replaced the device meanwhile).
 bool BeginDirectOutput(const std::string& target, OutputFile& out, std::string& error) {
-    out.descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out.descriptor < 0) {
-        return Failed(out.path, error);
+    out.descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat info = {};
+    bool ok = (out.descriptor >= 0 && fstat(out.descriptor, &info) == 0) || Failed(out.path, error);
+    ok = ok && CheckNotAnInput(out.path, info, error);
+    if (ok && S_ISREG(info.st_mode) && ftruncate(out.descriptor, 0) != 0) {
+        ok = Failed(out.path, error);
+    }
+    if (!ok) {
+        AbandonOutput(out);
+        return false;
     }
     out.direct = true;
     return true;
@@ -131,6 +168,33 @@ std::string LinkText(const std::string& path) {
     char text[PATH_MAX];
     ssize_t length = readlink(path.c_str(), text, sizeof text);
     return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A chain of links whose end is missing: the message names the link that points at nothing,
+// reached from `path` as a relative link is, and what it points at.
+bool RefuseDanglingLink(const std::string& path, std::string& error) {
+    std::string link = path, text = LinkText(path);
+    struct stat info;
+    // The kernel follows no more links than this; stat would have said ELOOP.
+    for (int step = 0; step < 40; ++step) {
+        std::string next = !text.empty() && text[0] == '/' ? text : FolderOf(link) + text;
+        if (lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        link = next;
+        text = LinkText(link);
+    }
+    error = path + ": " +
+            (link == path ? "is a symbolic link to '" + text + "', which does not exist"
+                          : "leads to the symbolic link '" + link + "', whose target '" + text +
+                                "' does not exist") +
+            "; not writing through it";
+    return false;
 }
 
 } // namespace
@@ -150,9 +214,7 @@ bool FindTarget(const std::string& path, OutputTarget& target, std::string& erro
         if (errno != ENOENT) {
             return Failed(path, error);
         }
-        error = path + ": is a symbolic link to '" + LinkText(path) +
-                "', which does not exist; not writing through it";
-        return false;
+        return RefuseDanglingLink(path, error);
     }
     if (!S_ISREG(target.info.st_mode) && !S_ISDIR(target.info.st_mode)) {
         return true;
@@ -171,6 +233,10 @@ bool FindTarget(const std::string& path, OutputTarget& target, std::string& erro
         error = path + ": the file this link leads to has no path to write beside";
     }
     return same;
+}
+
+std::string TemporaryBeside(const std::string& target) {
+    return FolderOf(target) + "mksfx-XXXXXX";
 }
 
 mode_t CreationMode(mode_t requested) {
@@ -194,11 +260,14 @@ bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     if (target.exists && !S_ISREG(target.info.st_mode)) {
         return BeginDirectOutput(target.path, out, error);
     }
+    if (target.exists && !CheckNotAnInput(path, target.info, error)) {
+        return false;
+    }
     // A file written over keeps its permissions, as with cp, but not a set-user or set-group bit
     // meant for other contents; a new file gets what the umask leaves, as with any other tool.
     out.target = target.path;
     out.mode = target.exists ? (target.info.st_mode & 0777) : CreationMode(0666);
-    std::string temporary = target.path + ".mksfx-XXXXXX";
+    std::string temporary = TemporaryBeside(target.path);
     out.descriptor = MakeTemporary(TEMPORARY_FILE, temporary);
     if (out.descriptor < 0) {
         return Failed(path, error);

@@ -18,8 +18,15 @@ struct InputFile {
     void* mapping = nullptr;
 };
 
+// Every file opened here is remembered by device and inode for the rest of the run: BeginOutput
+// refuses to write it, however OUTPUT names it (a hard link, a link, /dev/stdout or /proc/self/fd/N
+// that names an input only once the input is open).
 bool OpenInput(const std::string& path, InputFile& file, std::string& error);
 void CloseInput(InputFile& file);
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that no input
+// opened afterwards gets one of them and is reached through /dev/stdout or the like.
+void OpenClosedStandardDescriptors();
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error);
 
@@ -30,13 +37,20 @@ bool SameFile(const std::string& a, const std::string& b);
 // Where writing `path` lands: `path` itself, or for a symbolic link (or a chain of them) the file
 // it leads to. A regular file or a folder reached through a link is named by its real path, so
 // that a temporary can go beside it; a device or a pipe keeps the name it was given, which opens
-// it. Refuses a link that leads nowhere, naming it, as cp refuses to write through one.
+// it. Refuses a link that leads nowhere, as cp refuses to write through one, naming the link of
+// the chain whose target is missing and that target.
 struct OutputTarget {
     std::string path;
     bool exists = false;
     struct stat info = {}; // when it exists
 };
 bool FindTarget(const std::string& path, OutputTarget& target, std::string& error);
+
+// The name pattern (for MakeTemporary) of a temporary that goes beside `target`: in its folder, so
+// that the rename that puts it in place stays on one file system, and short, so that a target
+// name as long as the file system takes still leaves room for it. mkstemp and mkdtemp make a name
+// that does not exist yet, so it is never that of an existing target.
+std::string TemporaryBeside(const std::string& target);
 
 // The permissions of a new file or folder, as the process's umask leaves them of `requested`.
 mode_t CreationMode(mode_t requested);
@@ -54,7 +68,7 @@ struct OutputFile {
     uint64_t wordSum = 0; // by WriteOutput: the WordSum of the PE checksum over what was written
 };
 
-// Refuses a folder; the rest as FindTarget.
+// Refuses a folder and a file that OpenInput opened in this run; the rest as FindTarget.
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error);
 // An output that writes nothing and sums what it is given as if it stood at `at` in a file.
 OutputFile SumOnlyOutput(uint64_t at);

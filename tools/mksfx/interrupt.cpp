@@ -14,7 +14,20 @@
 
 namespace {
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+// Every signal whose default action ends the process and that comes from outside: from a user,
+// a terminal, a timer, a limit, a pipe. Not the faults that the tool's own code raises (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS): they mean a bug, whose state is best seen as it was,
+// and a sanitizer or a debugger has its own handler for them. SIGABRT is here: a user may send it,
+// and abort() ends the tool on an allocation that cannot be made (an uncaught std::bad_alloc),
+// which would leave a temporary as large as what was written.
+// The real-time signals, SIGRTMIN to SIGRTMAX, are added to these.
+const int kInterrupts[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 enum : int {
     TREE_DEPTH = 8,   // a set is its folder, one folder per disk, the disk's files
@@ -29,6 +42,9 @@ char gKeptPath[2][PATH_MAX];
 void InterruptSet(sigset_t& set) {
     sigemptyset(&set);
     for (int interrupt : kInterrupts) {
+        sigaddset(&set, interrupt);
+    }
+    for (int interrupt = SIGRTMIN; interrupt <= SIGRTMAX; ++interrupt) {
         sigaddset(&set, interrupt);
     }
 }
@@ -138,9 +154,10 @@ void RemoveTemporariesOnInterrupt() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     InterruptSet(action.sa_mask);
-    for (int interrupt : kInterrupts) {
+    for (int interrupt = 1; interrupt < NSIG; ++interrupt) {
         struct sigaction before;
-        if (sigaction(interrupt, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+        if (sigismember(&action.sa_mask, interrupt) == 1 &&
+            sigaction(interrupt, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
             sigaction(interrupt, &action, nullptr);
         }
     }

@@ -1,14 +1,16 @@
 // What an interrupted run leaves behind: the temporary file and the spanned set's temporary
-// folder that were being written. On SIGINT, SIGTERM and SIGHUP they are removed, then the signal
-// ends the process as it would have without the tool's handler. So on SIGPIPE (a pipe OUTPUT
-// whose reader went away while the set waits in its temporary folder) and SIGXFSZ (a file size
-// limit), which end the process as well.
+// folder that were being written. On SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other signal that
+// ends the process by default and comes from outside it (interrupt.cpp lists them) they are
+// removed, then the signal ends the process as it would have without the tool's handler, with a
+// core where the signal makes one. That includes SIGPIPE (a pipe OUTPUT whose reader went away
+// while the set waits in its temporary folder) and SIGXFSZ (a file size limit).
 #pragma once
 
 #include <string>
 
-// Installs the handler for these signals, except for a signal that was ignored when the
-// tool started (a job started with nohup, or in the background of a script, keeps ignoring it).
+// Installs the handler for these signals where their action is the default one: a signal that
+// was ignored when the tool started (a job started with nohup, or in the background of a script)
+// stays ignored.
 void RemoveTemporariesOnInterrupt();
 
 enum TemporaryKind : int {

@@ -9,8 +9,10 @@
 #include "tools/mksfx/spanning.h"
 #include "tools/mksfx/zip_archive.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +31,25 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writing OUTPUT over STUB or ARCHIVE would destroy the input while it is read.
+// The help or the version, on standard output; one that cannot be written whole (a full disk, a
+// closed output) fails as an OUTPUT that cannot be written does.
+int ShowText(bool help) {
+    errno = 0;
+    if (help) {
+        std::fputs(kMksfxHelp, stdout);
+    } else {
+        std::printf("mksfx (Kolbex Self-Extractor) %s\n", KOLBEX_VERSION);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        return Say(EXIT_REFUSED,
+                   std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+    }
+    return 0;
+}
+
+// Writing OUTPUT over STUB or ARCHIVE would destroy the input while it is read. Said here, before
+// anything is read, when OUTPUT names one by a path; what decides is BeginOutput, which refuses
+// the inputs as opened, however OUTPUT reaches them (/dev/stdout, /proc/self/fd/N).
 bool CheckOutputIsNew(const MksfxOptions& o, std::string& error) {
     for (const std::string* input : {&o.stub, &o.archive}) {
         if (SameFile(o.output, *input)) {
@@ -150,14 +170,11 @@ int main(int argc, char** argv) {
           !MakeConfigBlock(options.texts, config, error)))) {
         return Say(EXIT_COMMAND_LINE, error);
     }
-    if (options.help) {
-        std::fputs(kMksfxHelp, stdout);
-        return 0;
+    if (options.help || options.version) {
+        return ShowText(options.help);
     }
-    if (options.version) {
-        std::printf("mksfx (Kolbex Self-Extractor) %s\n", KOLBEX_VERSION);
-        return 0;
-    }
+    // After the help, whose write into a closed standard output is a failure like any other.
+    OpenClosedStandardDescriptors();
     StubFile stub;
     if (!CheckOutputIsNew(options, error) || !LoadStub(options.stub, stub, error)) {
         return Say(EXIT_REFUSED, error);

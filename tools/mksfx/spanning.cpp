@@ -270,7 +270,7 @@ bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string&
 
 bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
                   std::string& error) {
-    std::string temporary = written.folder + ".mksfx-XXXXXX";
+    std::string temporary = TemporaryBeside(written.folder);
     if (MakeTemporary(TEMPORARY_FOLDER, temporary) < 0) {
         error = request.folder + ": " + std::strerror(errno);
         return false;
