@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +275,40 @@ bool IsEmptyFolder(const std::string& path) {
     return entries <= 2;
 }
 
+// An empty DIR is removed and the set renamed into its place: neither '.' nor '..' nor a mount
+// point can be, nor a folder in a folder the tool may not change. Found out at the end, that would
+// waste the whole set's writing.
+bool CheckReplaceable(const std::string& folder, const struct stat& info, const std::string& shown,
+                      std::string& error) {
+    const size_t slash = folder.find_last_of('/');
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : folder.substr(0, slash);
+    struct statx mount = {};
+    struct stat above = {};
+    const bool mountRoot =
+        statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+                (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+            ? (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+            : stat(parent.c_str(), &above) == 0 && above.st_dev != info.st_dev;
+    std::string why;
+    if (name == "." || name == ".." || name.empty()) {
+        why = "'" + name + "' is no name of its own; give the folder's name";
+    } else if (mountRoot) {
+        why = "it is a mount point; give a new folder in it";
+    } else if (access(parent.c_str(), W_OK | X_OK) != 0) {
+        why = "its folder " + parent + " is not writable (" + std::strerror(errno) + ")";
+    } else if (stat(parent.c_str(), &above) == 0 && (above.st_mode & S_ISVTX) != 0 &&
+               geteuid() != 0 && geteuid() != info.st_uid && geteuid() != above.st_uid) {
+        why = "it is another user's, in a folder where only owners remove what is theirs";
+    } else {
+        return true;
+    }
+    error = shown + ": cannot be replaced by the set: " + why;
+    return false;
+}
+
 } // namespace
 
 uint64_t LeastDiskBytes(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
@@ -334,6 +369,9 @@ bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string&
     }
     if (target.exists && !IsEmptyFolder(target.path)) {
         error = request.folder + ": exists and is not an empty folder";
+        return false;
+    }
+    if (target.exists && !CheckReplaceable(target.path, target.info, request.folder, error)) {
         return false;
     }
     written.folder = target.path;
