@@ -73,24 +73,27 @@ bool StartDisk(SetWriting& s, size_t disk, std::string& error) {
     const std::string exe = "/" + WithExtension(s.request->programName, ".EXE");
     const std::string zip = "/" + WithExtension(s.request->programName, ".ZIP");
     const std::string& archive = s.request->exe ? exe : zip;
-    if (!MakeFolder(made, shown, error) ||
-        !WriteNewFile(made + "/label", shown + "/label", Bytes(text.begin(), text.end()), error) ||
-        (disk == 0 && !s.request->exe &&
-         !WriteNewFile(made + exe, shown + exe, s.plan->head, error))) {
-        return false;
-    }
-    return BeginNewFile(made + archive, shown + archive, s.file, error) &&
-           (disk != 0 || !s.request->exe ||
-            WriteOutput(s.file, Bytes(s.plan->firstBase, 0), error));
+    const bool programAlone = disk == 0 && !s.request->exe;
+    const bool programFirst = disk == 0 && s.request->exe;
+    return MakeFolder(made, shown, error) &&
+           WriteNewFile(made + "/label", shown + "/label", Bytes(text.begin(), text.end()),
+                        error) &&
+           (!programAlone || WriteNewFile(made + exe, shown + exe, s.plan->head, error)) &&
+           BeginNewFile(made + archive, shown + archive, s.file, error) &&
+           (!programFirst || WriteOutput(s.file, Bytes(s.plan->firstBase, 0), error));
 }
 
+// Disk 1's program with the archive in it is sealed with the sum of the archive's part in it.
 bool EndDisk(SetWriting& s, size_t disk, std::string& error) {
-    Bytes head;
-    return (disk != 0 || !s.request->exe ||
-            (BuildImageHead(*s.stub, *s.config, s.plan->values, s.file.written - s.plan->firstBase,
-                            s.file.wordSum, head, error) &&
-             WriteOutputAt(s.file, 0, head, error))) &&
-           CloseOutput(s.file, error);
+    if (disk == 0 && s.request->exe) {
+        Bytes head;
+        if (!BuildImageHead(*s.stub, *s.config, s.plan->values, s.file.written - s.plan->firstBase,
+                            s.file.wordSum, head, error) ||
+            !WriteOutputAt(s.file, 0, head, error)) {
+            return false;
+        }
+    }
+    return CloseOutput(s.file, error);
 }
 
 uint64_t Space(const SpanWriter& w) {
@@ -275,6 +278,17 @@ bool IsEmptyFolder(const std::string& path) {
     return entries <= 2;
 }
 
+bool IsMountPoint(const std::string& folder, const std::string& parent, const struct stat& info) {
+    struct statx mount = {};
+    if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    // A kernel that does not say: the root of another file system at least.
+    struct stat above;
+    return stat(parent.c_str(), &above) == 0 && above.st_dev != info.st_dev;
+}
+
 // An empty DIR is removed and the set renamed into its place: neither '.' nor '..' nor a mount
 // point can be, nor a folder in a folder the tool may not change. Found out at the end, that would
 // waste the whole set's writing.
@@ -285,17 +299,11 @@ bool CheckReplaceable(const std::string& folder, const struct stat& info, const 
     const std::string parent = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
                                                           : folder.substr(0, slash);
-    struct statx mount = {};
-    struct stat above = {};
-    const bool mountRoot =
-        statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
-                (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
-            ? (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
-            : stat(parent.c_str(), &above) == 0 && above.st_dev != info.st_dev;
+    struct stat above;
     std::string why;
-    if (name == "." || name == ".." || name.empty()) {
+    if (name == "." || name == "..") {
         why = "'" + name + "' is no name of its own; give the folder's name";
-    } else if (mountRoot) {
+    } else if (IsMountPoint(folder, parent, info)) {
         why = "it is a mount point; give a new folder in it";
     } else if (access(parent.c_str(), W_OK | X_OK) != 0) {
         why = "its folder " + parent + " is not writable (" + std::strerror(errno) + ")";
