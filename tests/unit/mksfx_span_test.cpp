@@ -36,8 +36,9 @@ const SpanVariant kVariants[] = {
 };
 const char* const kArchives[] = {"empty",     "mixed",    "stored",
                                  "encrypted", "streamed", "streamed-encrypted"};
-// 0: the variant's least. The largest holds each archive on one disk.
-const uint64_t kDiskSizes[] = {0, 1999, 2501, 4096, 65536};
+// 0: the variant's least. The largest holds each archive on one disk. On disks of 1592 bytes the
+// end record of stored.zip goes alone on a disk of its own, on disks of 1661 bytes mixed.zip's.
+const uint64_t kDiskSizes[] = {0, 1592, 1661, 1999, 2501, 4096, 65536};
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
