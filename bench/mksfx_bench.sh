@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# How fast mksfx makes an image of a large archive, against cp of the same archive, in one run:
-# runs interleaved (mksfx, cp, mksfx, cp, ...), each writing a file that does not exist yet after
-# the page cache has been written back; the medians, their ratio and mksfx's peak memory are
-# reported, never asserted. The archive (stored entries of random bytes, made at run time) is read
-# from the page cache in both.
+# How fast mksfx makes an image of a large archive, and a set spanned over 1.44 MB floppy disks of
+# it, against cp of the same archive, in one run: runs interleaved (image, set, cp, image, ...),
+# each writing files that do not exist yet after the page cache has been written back; the
+# medians, their ratios and mksfx's peak memory in each mode are reported, never asserted. The
+# archive (stored entries of random bytes, made at run time) is read from the page cache in all.
 #
 # CTest runs it small (label bench). The full size, by hand, after a build:
 #   bash bench/mksfx_bench.sh build 256 9
@@ -42,7 +42,7 @@ cat "$WORK/big.zip" >/dev/null
 Timed() {
     local target="$1"
     shift
-    rm -f "$target"
+    rm -rf "$target"
     sync
     python3 - "$WORK/peak" /usr/bin/time -f %M -o "$WORK/peak" "$@" <<'PY'
 import subprocess, sys, time
@@ -58,19 +58,30 @@ Median() {
     printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-mksfx_times=() cp_times=() peaks=()
+# What a formatted 1.44 MB floppy disk holds.
+DISK=1457664
+mksfx_times=() span_times=() cp_times=() peaks=() span_peaks=()
 for _ in $(seq "$RUNS"); do
     read -r seconds peak < <(Timed "$WORK/out.exe" "$MKSFX" "$STUB" "$WORK/big.zip" "$WORK/out.exe")
     mksfx_times+=("$seconds")
     peaks+=("$peak")
+    rm -f "$WORK/span.exe"
+    read -r seconds peak < <(Timed "$WORK/set" "$MKSFX" --span "$DISK" "$WORK/set" "$STUB" \
+        "$WORK/big.zip" "$WORK/span.exe")
+    span_times+=("$seconds")
+    span_peaks+=("$peak")
     read -r seconds _ < <(Timed "$WORK/copy.zip" cp "$WORK/big.zip" "$WORK/copy.zip")
     cp_times+=("$seconds")
 done
 unzip -tq "$WORK/out.exe" >/dev/null || { echo "the image does not test as a ZIP file" >&2; exit 1; }
 mksfx_median="$(Median "${mksfx_times[@]}")"
+span_median="$(Median "${span_times[@]}")"
 cp_median="$(Median "${cp_times[@]}")"
-printf '%-34s %10s\n' "median of $RUNS runs, seconds" ""
-printf '%-34s %10.3f\n' "mksfx, image of the archive" "$mksfx_median"
-printf '%-34s %10.3f\n' "cp of the archive" "$cp_median"
-printf '%-34s %10.2f\n' "ratio mksfx / cp" "$(echo "$mksfx_median / $cp_median" | bc -l)"
-printf '%-34s %10s\n' "mksfx peak memory, KB" "$(Median "${peaks[@]}")"
+printf '%-40s %10s\n' "median of $RUNS runs, seconds" ""
+printf '%-40s %10.3f\n' "mksfx, image of the archive" "$mksfx_median"
+printf '%-40s %10.3f\n' "mksfx --span, $(ls "$WORK/set" | wc -l) disks of $DISK bytes" "$span_median"
+printf '%-40s %10.3f\n' "cp of the archive" "$cp_median"
+printf '%-40s %10.2f\n' "ratio mksfx / cp" "$(echo "$mksfx_median / $cp_median" | bc -l)"
+printf '%-40s %10.2f\n' "ratio mksfx --span / mksfx" "$(echo "$span_median / $mksfx_median" | bc -l)"
+printf '%-40s %10s\n' "mksfx peak memory, KB" "$(Median "${peaks[@]}")"
+printf '%-40s %10s\n' "mksfx --span peak memory, KB" "$(Median "${span_peaks[@]}")"

@@ -22,7 +22,15 @@ kolbex_add_unit_test(mksfx_names_test
 kolbex_add_unit_test(self_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/self_check_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
     LIBS kolbex_engine ZLIB::ZLIB)
-foreach(test mksfx_test mksfx_command_line_test mksfx_output_test self_check_test)
+# The disks of spanned sets against the sums of those the tool wrote before.
+kolbex_add_unit_test(mksfx_span_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mksfx_span_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mksfx_fixture.cpp
+    LIBS ZLIB::ZLIB)
+foreach(variant "" "_san")
+    target_compile_definitions(mksfx_span_test${variant} PRIVATE
+        KOLBEX_SPAN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/span")
+endforeach()
+foreach(test mksfx_test mksfx_command_line_test mksfx_output_test mksfx_span_test self_check_test)
     foreach(variant "" "_san")
         target_compile_definitions(${test}${variant} PRIVATE MKSFX_PATH="$<TARGET_FILE:mksfx>")
         add_dependencies(${test}${variant} mksfx)

@@ -381,14 +381,20 @@ void AbandonOutput(OutputFile& out) {
     }
 }
 
-bool WriteNewFile(const std::string& path, const std::string& shown, const Bytes& bytes,
+bool BeginNewFile(const std::string& path, const std::string& shown, OutputFile& out,
                   std::string& error) {
-    OutputFile out;
+    out = OutputFile();
     out.path = shown;
     out.direct = true;
     out.descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out.descriptor < 0) {
-        return Failed(shown, error);
+    return out.descriptor >= 0 || Failed(shown, error);
+}
+
+bool WriteNewFile(const std::string& path, const std::string& shown, const Bytes& bytes,
+                  std::string& error) {
+    OutputFile out;
+    if (!BeginNewFile(path, shown, out, error)) {
+        return false;
     }
     if (!WriteOutput(out, bytes, error)) {
         AbandonOutput(out);

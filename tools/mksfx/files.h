@@ -93,5 +93,9 @@ void AbandonOutput(OutputFile& out);
 
 // A new file at `path`, in a folder that is itself a temporary (it goes away with the folder,
 // whatever happens here); messages name `shown`, the path it will have once the folder is moved.
+// BeginNewFile opens it for WriteOutput, CopyToOutput and WriteOutputAt (it is a regular file),
+// then CloseOutput; WriteNewFile writes it whole.
+bool BeginNewFile(const std::string& path, const std::string& shown, OutputFile& out,
+                  std::string& error);
 bool WriteNewFile(const std::string& path, const std::string& shown, const Bytes& bytes,
                   std::string& error);

@@ -194,37 +194,55 @@ bool MoveTemporaryFile(const std::string& path, const std::string& target) {
     return moved;
 }
 
+namespace {
+
+// The owner goes first, since giving it clears a set-group bit; one that cannot be given stays
+// the tool's, and so do the bits meant for it.
+void GiveOwnerAndMode(const char* path, const struct stat& before) {
+    mode_t mode = before.st_mode & 07777;
+    if (lchown(path, before.st_uid, before.st_gid) != 0) {
+        mode &= 0777;
+    }
+    chmod(path, mode);
+}
+
+} // namespace
+
 bool MoveTemporaries(const std::string& folder, const std::string& folderTarget,
                      const std::string& file, const std::string& fileTarget,
                      TemporaryKind& failed) {
     sigset_t saved;
     HoldInterrupts(saved);
+    // The set takes the place of an empty folder as that folder: its owner and permissions are
+    // given before it appears there, so that it is never seen with more.
     struct stat before;
-    const bool displaced = lstat(folderTarget.c_str(), &before) == 0 && S_ISDIR(before.st_mode) &&
-                           rmdir(folderTarget.c_str()) == 0;
+    const bool wasFolder = lstat(folderTarget.c_str(), &before) == 0 && S_ISDIR(before.st_mode);
+    if (wasFolder) {
+        GiveOwnerAndMode(folder.c_str(), before);
+    }
+    const bool displaced = wasFolder && rmdir(folderTarget.c_str()) == 0;
     failed = TEMPORARY_FOLDER;
     bool moved = std::rename(folder.c_str(), folderTarget.c_str()) == 0;
     int why = errno;
+    // The permissions it was given may keep the tool from emptying it.
     if (moved && !file.empty()) {
         failed = TEMPORARY_FILE;
         moved = std::rename(file.c_str(), fileTarget.c_str()) == 0;
         why = errno;
         if (!moved) {
+            chmod(folderTarget.c_str(), 0700);
             RemoveFolderTree(folderTarget.c_str());
         }
     }
     if (!moved) {
+        chmod(folder.c_str(), 0700);
         Remove(TEMPORARY_FOLDER, folder.c_str()); // already gone when it was moved and taken out
         if (!file.empty()) {
             Remove(TEMPORARY_FILE, file.c_str());
         }
-        // Made again as it was, but for its times and extended attributes. The owner goes first,
-        // since giving it clears a set-group bit; one that cannot be given stays the tool's.
+        // Made again as it was, but for its times and extended attributes.
         if (displaced && mkdir(folderTarget.c_str(), 0700) == 0) {
-            if (lchown(folderTarget.c_str(), before.st_uid, before.st_gid) != 0) {
-                before.st_mode &= 0777;
-            }
-            chmod(folderTarget.c_str(), before.st_mode & 07777);
+            GiveOwnerAndMode(folderTarget.c_str(), before);
         }
     }
     ForgetTemporary(TEMPORARY_FOLDER);

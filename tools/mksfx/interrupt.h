@@ -28,11 +28,11 @@ int MakeTemporary(TemporaryKind kind, std::string& path);
 // Renames the file temporary over target; when the rename fails, removes it. False with the
 // rename's errno when it failed. A set's folder moves with MoveTemporaries.
 bool MoveTemporaryFile(const std::string& path, const std::string& target);
-// The folder temporary moved over `folderTarget` (absent or an empty folder), then, unless `file`
-// is empty, the file temporary over `fileTarget`, as one step: when the file cannot be moved the
-// folder is taken out again, and an empty folder that stood there is made again with its
-// permissions and owner. On failure both temporaries are gone, `failed` says which move failed
-// and errno why.
+// The folder temporary moved over `folderTarget` (absent, or an empty folder whose owner and
+// permissions the temporary takes), then, unless `file` is empty, the file temporary over
+// `fileTarget`, as one step: when the file cannot be moved the folder is taken out again, and an
+// empty folder that stood there is made again with its permissions and owner. On failure both
+// temporaries are gone, `failed` says which move failed and errno why.
 bool MoveTemporaries(const std::string& folder, const std::string& folderTarget,
                      const std::string& file, const std::string& fileTarget, TemporaryKind& failed);
 // Removes the temporary.

@@ -106,13 +106,13 @@ bool CheckOutputBesideSet(const MksfxOptions& o, const OutputFile& program,
 // put the set and OUTPUT in place come last, together: a failure or an interrupt at any step
 // leaves DIR and OUTPUT as they were.
 int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& config,
-                   const ZipArchive& archive, ByteView source) {
+                   const ZipArchive& archive, const InputFile& source) {
     std::string error;
     SpanRequest request = {o.spanBytes, o.spanFolder, o.spanExe, BaseName(o.output)};
-    DiskSet set;
+    SpanPlan plan;
     WrittenSet written;
     OutputFile program;
-    if (!LayOutSpannedSet(stub, config, archive, source, o.flags, request, set, error) ||
+    if (!PlanSpannedSet(stub, config, archive, source.bytes, o.flags, request, plan, error) ||
         !FindSetFolder(request, written, error) || !BeginOutput(o.output, program, error)) {
         return Say(EXIT_REFUSED, error);
     }
@@ -120,8 +120,8 @@ int MakeSpannedSet(const MksfxOptions& o, const StubFile& stub, const Bytes& con
         AbandonOutput(program);
         return Say(EXIT_REFUSED, error);
     }
-    if (!WriteDiskSet(set, request, written, error) ||
-        !WriteOutput(program, set.exeFiles[0], error) || !CloseOutput(program, error)) {
+    if (!WriteDiskSet(stub, config, archive, source, request, plan, written, error) ||
+        !CopyProgram(written, request, program, error) || !CloseOutput(program, error)) {
         AbandonDiskSet(written);
         AbandonOutput(program);
         return Say(EXIT_REFUSED, error);
@@ -147,7 +147,7 @@ int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) 
     } else {
         NoteArchive(archive, o);
         if (o.span) {
-            status = MakeSpannedSet(o, stub, config, archive, source.bytes);
+            status = MakeSpannedSet(o, stub, config, archive, source);
         } else if (!WriteImage(stub, config, archive, source, o.flags, o.output, error)) {
             status = Say(EXIT_REFUSED, error);
         }

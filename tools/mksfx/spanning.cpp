@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,49 +24,142 @@ const uint8_t kSpanningTempSig[4] = {'P', 'K', '0', '0'};
 // disk end. Only entry data is cut, and the last data byte stays with its descriptor. An
 // encryption header is entry data, which the stub reads on from the next disk, but it stays
 // with its local header all the same: other tools may read the set too.
+// The set is laid out twice: once only measured, for what disk 1's program must know before it is
+// written, and once written, each disk's file as that disk fills, so that no more than a record
+// and a copy's buffer is ever held.
+struct SetWriting;
 struct SpanWriter {
-    std::vector<Bytes> disks;
     uint64_t firstCapacity, capacity;
-    uint32_t firstBase; // where the archive begins in disk 1's file
+    uint32_t firstBase;  // where the archive begins in disk 1's file
+    size_t disk;         // being filled; 0 is disk 1
+    uint64_t used;       // of that disk
+    uint64_t firstUsed;  // of disk 1, once it is full
+    SetWriting* writing; // nullptr while the layout is only measured
 };
 
+// The files of the set being written: the disk being filled has its folder in the set's
+// temporary folder and the file that takes the archive's bytes open.
+struct SetWriting {
+    const StubFile* stub;
+    const Bytes* config;
+    const SpanPlan* plan;
+    const InputFile* source;
+    const SpanRequest* request;
+    std::string folder; // the set's temporary folder
+    OutputFile file;
+};
+
+std::string WithExtension(const std::string& name, const char* extension) {
+    size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+bool MakeFolder(const std::string& path, const std::string& shown, std::string& error) {
+    if (mkdir(path.c_str(), 0777) != 0) {
+        error = shown + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A disk's folder with its label, disk 1's program when the archive does not continue in it, and
+// the disk's archive file opened. Disk 1's program with the archive in it begins with room for
+// its head, which is known only once the disk is full.
+bool StartDisk(SetWriting& s, size_t disk, std::string& error) {
+    // The files are new in a folder that is itself the temporary: written as they are.
+    const std::string name = "/disk" + std::to_string(disk + 1);
+    const std::string made = s.folder + name, shown = s.request->folder + name;
+    const std::string text = DiskLabel(disk + 1);
+    const std::string exe = "/" + WithExtension(s.request->programName, ".EXE");
+    const std::string zip = "/" + WithExtension(s.request->programName, ".ZIP");
+    const std::string& archive = s.request->exe ? exe : zip;
+    const bool programAlone = disk == 0 && !s.request->exe;
+    const bool programFirst = disk == 0 && s.request->exe;
+    return MakeFolder(made, shown, error) &&
+           WriteNewFile(made + "/label", shown + "/label", Bytes(text.begin(), text.end()),
+                        error) &&
+           (!programAlone || WriteNewFile(made + exe, shown + exe, s.plan->head, error)) &&
+           BeginNewFile(made + archive, shown + archive, s.file, error) &&
+           (!programFirst || WriteOutput(s.file, Bytes(s.plan->firstBase, 0), error));
+}
+
+// Disk 1's program with the archive in it is sealed with the sum of the archive's part in it.
+bool EndDisk(SetWriting& s, size_t disk, std::string& error) {
+    if (disk == 0 && s.request->exe) {
+        Bytes head;
+        if (!BuildImageHead(*s.stub, *s.config, s.plan->values, s.file.written - s.plan->firstBase,
+                            s.file.wordSum, head, error) ||
+            !WriteOutputAt(s.file, 0, head, error)) {
+            return false;
+        }
+    }
+    return CloseOutput(s.file, error);
+}
+
 uint64_t Space(const SpanWriter& w) {
-    uint64_t capacity = w.disks.size() == 1 ? w.firstCapacity : w.capacity;
-    return capacity - w.disks.back().size();
+    return (w.disk == 0 ? w.firstCapacity : w.capacity) - w.used;
 }
 
 uint32_t Here(const SpanWriter& w) {
-    return static_cast<uint32_t>((w.disks.size() == 1 ? w.firstBase : 0) + w.disks.back().size());
+    return static_cast<uint32_t>((w.disk == 0 ? w.firstBase : 0) + w.used);
+}
+
+bool CloseDisk(SpanWriter& w, std::string& error) {
+    if (w.disk == 0) {
+        w.firstUsed = w.used;
+    }
+    return w.writing == nullptr || EndDisk(*w.writing, w.disk, error);
+}
+
+bool NextDisk(SpanWriter& w, std::string& error) {
+    if (!CloseDisk(w, error)) {
+        return false;
+    }
+    ++w.disk;
+    w.used = 0;
+    return w.writing == nullptr || StartDisk(*w.writing, w.disk, error);
+}
+
+bool Put(SpanWriter& w, const Bytes& bytes, std::string& error) {
+    w.used += bytes.size();
+    return w.writing == nullptr || WriteOutput(w.writing->file, bytes, error);
+}
+
+// `n` bytes of the archive from `at`.
+bool PutFromSource(SpanWriter& w, uint64_t at, uint64_t n, std::string& error) {
+    w.used += n;
+    return w.writing == nullptr || CopyToOutput(w.writing->file, *w.writing->source, at, n, error);
 }
 
 bool PlaceRecord(SpanWriter& w, const Bytes& record, const std::string& what, std::string& error) {
     if (record.size() > Space(w)) {
-        w.disks.emplace_back();
+        if (!NextDisk(w, error)) {
+            return false;
+        }
         if (record.size() > Space(w)) {
             error = "--span: a disk is too small for " + what;
             return false;
         }
     }
-    w.disks.back().insert(w.disks.back().end(), record.begin(), record.end());
-    return true;
+    return Put(w, record, error);
 }
 
-void PlaceData(SpanWriter& w, const uint8_t* data, uint64_t n, const Bytes& descriptor) {
+bool PlaceData(SpanWriter& w, uint64_t at, uint64_t n, const Bytes& descriptor,
+               std::string& error) {
     while (true) {
         uint64_t space = Space(w);
         if (n + descriptor.size() <= space) {
-            PutBytes(w.disks.back(), data, n);
-            w.disks.back().insert(w.disks.back().end(), descriptor.begin(), descriptor.end());
-            return;
+            return PutFromSource(w, at, n, error) && Put(w, descriptor, error);
         }
         uint64_t take = n < space ? n : space;
         if (!descriptor.empty() && take == n) {
             take = n - 1;
         }
-        PutBytes(w.disks.back(), data, take);
-        data += take;
+        if (!PutFromSource(w, at, take, error) || !NextDisk(w, error)) {
+            return false;
+        }
+        at += take;
         n -= take;
-        w.disks.emplace_back();
     }
 }
 
@@ -91,9 +185,29 @@ uint64_t ProgramRoom(const StubFile& stub, const Bytes& config) {
     return stub.bytes.size() + config.size() + 1;
 }
 
-bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::string& error) {
-    w.disks.assign(1, Bytes());
-    if (!PlaceRecord(w, Bytes(kSpanningSig, kSpanningSig + 4), "the spanning marker", error)) {
+// The end record names the disk it lies on and counts the central headers there.
+bool PlaceEndRecord(SpanWriter& w, EndRecordFields fields, uint16_t onLastDisk,
+                    const Bytes& comment, std::string& error) {
+    const size_t before = w.disk;
+    if (EndRecordBytes(fields, comment).size() > Space(w) && !NextDisk(w, error)) {
+        return false;
+    }
+    fields.thisDisk = static_cast<uint16_t>(w.disk);
+    fields.entriesHere = w.disk == before ? onLastDisk : 0;
+    return PlaceRecord(w, EndRecordBytes(fields, comment), "the end record", error);
+}
+
+// `oneDisk`: the set fits on one disk, and then carries the marker of an archive written for
+// spanning.
+bool LayOut(const ZipArchive& archive, ByteView source, bool oneDisk, SpanWriter& w,
+            std::string& error) {
+    w.disk = 0;
+    w.used = 0;
+    if (w.writing != nullptr && !StartDisk(*w.writing, 0, error)) {
+        return false;
+    }
+    const uint8_t* marker = oneDisk ? kSpanningTempSig : kSpanningSig;
+    if (!PlaceRecord(w, Bytes(marker, marker + 4), "the spanning marker", error)) {
         return false;
     }
     std::vector<uint32_t> offsets(archive.entries.size());
@@ -107,10 +221,11 @@ bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::stri
         if (!PlaceRecord(w, head, what, error)) {
             return false;
         }
-        disks[index] = static_cast<uint16_t>(w.disks.size() - 1);
+        disks[index] = static_cast<uint16_t>(w.disk);
         offsets[index] = Here(w) - static_cast<uint32_t>(head.size());
-        if (rest != 0) {
-            PlaceData(w, source.data + e.dataOffset + e.compressedSize - rest, rest, descriptor);
+        if (rest != 0 &&
+            !PlaceData(w, e.dataOffset + e.compressedSize - rest, rest, descriptor, error)) {
+            return false;
         }
     }
     uint16_t centralDisk = 0;
@@ -119,49 +234,35 @@ bool LayOut(const ZipArchive& archive, ByteView source, SpanWriter& w, std::stri
     uint16_t onLastDisk = 0;
     for (size_t i = 0; i < archive.entries.size(); ++i) {
         Bytes central = CentralRecord(archive.entries[i], offsets[i], disks[i]);
-        size_t before = w.disks.size();
+        size_t before = w.disk;
         if (!PlaceRecord(w, central, "a central directory header", error)) {
             return false;
         }
-        onLastDisk = w.disks.size() == before ? onLastDisk + 1 : 1;
+        onLastDisk = w.disk == before ? onLastDisk + 1 : 1;
         if (i == 0) {
-            centralDisk = static_cast<uint16_t>(w.disks.size() - 1);
+            centralDisk = static_cast<uint16_t>(w.disk);
             centralOffset = Here(w) - static_cast<uint32_t>(central.size());
         }
         centralSize += central.size();
     }
     if (archive.entries.empty()) {
-        centralDisk = static_cast<uint16_t>(w.disks.size() - 1);
+        centralDisk = static_cast<uint16_t>(w.disk);
         centralOffset = Here(w);
     }
-    Bytes end = EndRecordBytes({0, centralDisk, 0, static_cast<uint16_t>(archive.entries.size()),
-                                static_cast<uint32_t>(centralSize), centralOffset},
-                               archive.comment);
-    size_t before = w.disks.size();
-    if (!PlaceRecord(w, end, "the end record", error)) {
+    EndRecordFields fields = {0,
+                              centralDisk,
+                              0,
+                              static_cast<uint16_t>(archive.entries.size()),
+                              static_cast<uint32_t>(centralSize),
+                              centralOffset};
+    if (!PlaceEndRecord(w, fields, onLastDisk, archive.comment, error)) {
         return false;
     }
-    Bytes& last = w.disks.back();
-    size_t at = last.size() - end.size();
-    SetU16(last, at + 4, static_cast<uint32_t>(w.disks.size() - 1));
-    SetU16(last, at + 8, w.disks.size() == before ? onLastDisk : 0u);
-    if (w.disks.size() > 0xFFFF) {
+    if (w.disk >= 0xFFFF) {
         error = "--span: more than 65535 disks";
         return false;
     }
-    // A set that fits on one disk carries the marker of an archive written for spanning.
-    if (w.disks.size() == 1) {
-        std::copy(kSpanningTempSig, kSpanningTempSig + 4, w.disks[0].begin());
-    }
-    return true;
-}
-
-bool MakeFolder(const std::string& path, const std::string& shown, std::string& error) {
-    if (mkdir(path.c_str(), 0777) != 0) {
-        error = shown + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return CloseDisk(w, error);
 }
 
 bool IsEmptyFolder(const std::string& path) {
@@ -177,9 +278,43 @@ bool IsEmptyFolder(const std::string& path) {
     return entries <= 2;
 }
 
-std::string WithExtension(const std::string& name, const char* extension) {
-    size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+bool IsMountPoint(const std::string& folder, const std::string& parent, const struct stat& info) {
+    struct statx mount = {};
+    if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    // A kernel that does not say: the root of another file system at least.
+    struct stat above;
+    return stat(parent.c_str(), &above) == 0 && above.st_dev != info.st_dev;
+}
+
+// An empty DIR is removed and the set renamed into its place: neither '.' nor '..' nor a mount
+// point can be, nor a folder in a folder the tool may not change. Found out at the end, that would
+// waste the whole set's writing.
+bool CheckReplaceable(const std::string& folder, const struct stat& info, const std::string& shown,
+                      std::string& error) {
+    const size_t slash = folder.find_last_of('/');
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : folder.substr(0, slash);
+    struct stat above;
+    std::string why;
+    if (name == "." || name == "..") {
+        why = "'" + name + "' is no name of its own; give the folder's name";
+    } else if (IsMountPoint(folder, parent, info)) {
+        why = "it is a mount point; give a new folder in it";
+    } else if (access(parent.c_str(), W_OK | X_OK) != 0) {
+        why = "its folder " + parent + " is not writable (" + std::strerror(errno) + ")";
+    } else if (stat(parent.c_str(), &above) == 0 && (above.st_mode & S_ISVTX) != 0 &&
+               geteuid() != 0 && geteuid() != info.st_uid && geteuid() != above.st_uid) {
+        why = "it is another user's, in a folder where only owners remove what is theirs";
+    } else {
+        return true;
+    }
+    error = shown + ": cannot be replaced by the set: " + why;
+    return false;
 }
 
 } // namespace
@@ -201,51 +336,31 @@ std::string DiskLabel(size_t disk) {
     return label;
 }
 
-bool LayOutSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
-                      ByteView source, uint32_t flags, const SpanRequest& request, DiskSet& set,
-                      std::string& error) {
+bool PlanSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                    ByteView source, uint32_t flags, const SpanRequest& request, SpanPlan& plan,
+                    std::string& error) {
     flags |= SF_SPANNED | (request.exe ? uint32_t{SF_SPAN_EXE} : 0u);
-    RecordValues values = {-1, archive.totalUncompressed, flags};
+    plan.values = {-1, archive.totalUncompressed, flags};
     // On disk 1 with the archive after the program, the offsets count from the file's start.
     uint64_t longestHead = ProgramRoom(stub, config);
-    SpanWriter w;
+    SpanWriter w = {};
     w.capacity = request.diskBytes;
     w.firstCapacity = longestHead < w.capacity ? w.capacity - longestHead : 0;
-    w.firstBase =
-        request.exe ? static_cast<uint32_t>(ImagePayloadOffset(stub, config.size(), 0)) : 0;
     if (w.firstCapacity < 4) {
         error = "--span: disk 1 is too small for the program";
         return false;
     }
-    if (!LayOut(archive, source, w, error)) {
+    // Where the records lie does not change what goes on which disk.
+    if (!LayOut(archive, source, false, w, error)) {
         return false;
     }
-    Bytes inProgram = request.exe ? w.disks[0] : Bytes();
-    uint64_t payloadOffset = ImagePayloadOffset(stub, config.size(), inProgram.size());
-    if (request.exe && payloadOffset != w.firstBase) {
-        // The same disks again, disk 1's records one byte away.
-        w.firstBase = static_cast<uint32_t>(payloadOffset);
-        if (!LayOut(archive, source, w, error)) {
-            return false;
-        }
-        inProgram = w.disks[0];
-    }
-    Bytes program;
-    if (!BuildImageHead(stub, config, values, inProgram.size(), WordSum(inProgram, payloadOffset),
-                        program, error)) {
-        return false;
-    }
-    PutBytes(program, inProgram);
-    set.exeFiles.assign(w.disks.size(), Bytes());
-    set.zipFiles.assign(w.disks.size(), Bytes());
-    set.exeFiles[0] = program;
-    for (size_t i = 1; i < w.disks.size(); ++i) {
-        (request.exe ? set.exeFiles : set.zipFiles)[i] = w.disks[i];
-    }
-    if (!request.exe) {
-        set.zipFiles[0] = w.disks[0];
-    }
-    return true;
+    plan.disks = w.disk + 1;
+    const uint64_t inProgram = request.exe ? w.firstUsed : 0;
+    plan.firstBase =
+        request.exe ? static_cast<uint32_t>(ImagePayloadOffset(stub, config.size(), inProgram)) : 0;
+    // With --span-exe the head is made again, with the sum of the archive's part that follows it;
+    // this one refuses what no sum changes.
+    return BuildImageHead(stub, config, plan.values, inProgram, 0, plan.head, error);
 }
 
 bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string& error) {
@@ -264,12 +379,16 @@ bool FindSetFolder(const SpanRequest& request, WrittenSet& written, std::string&
         error = request.folder + ": exists and is not an empty folder";
         return false;
     }
+    if (target.exists && !CheckReplaceable(target.path, target.info, request.folder, error)) {
+        return false;
+    }
     written.folder = target.path;
     return true;
 }
 
-bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& written,
-                  std::string& error) {
+bool WriteDiskSet(const StubFile& stub, const Bytes& config, const ZipArchive& archive,
+                  const InputFile& source, const SpanRequest& request, const SpanPlan& plan,
+                  WrittenSet& written, std::string& error) {
     std::string temporary = TemporaryBeside(written.folder);
     if (MakeTemporary(TEMPORARY_FOLDER, temporary) < 0) {
         error = request.folder + ": " + std::strerror(errno);
@@ -278,26 +397,32 @@ bool WriteDiskSet(const DiskSet& set, const SpanRequest& request, WrittenSet& wr
     written.temporary = temporary;
     // mkdtemp makes the folder private; the set is made as mkdir makes a folder.
     chmod(temporary.c_str(), CreationMode(0777));
-    const std::string exe = "/" + WithExtension(request.programName, ".EXE");
-    const std::string zip = "/" + WithExtension(request.programName, ".ZIP");
-    bool ok = true;
-    for (size_t i = 0; ok && i < set.exeFiles.size(); ++i) {
-        // The files are new in a folder that is itself the temporary: written as they are.
-        const std::string disk = "/disk" + std::to_string(i + 1);
-        const std::string made = temporary + disk, shown = request.folder + disk;
-        const std::string text = DiskLabel(i + 1);
-        ok = MakeFolder(made, shown, error) &&
-             WriteNewFile(made + "/label", shown + "/label", Bytes(text.begin(), text.end()),
-                          error) &&
-             ((i != 0 && set.exeFiles[i].empty()) ||
-              WriteNewFile(made + exe, shown + exe, set.exeFiles[i], error)) &&
-             (set.zipFiles[i].empty() ||
-              WriteNewFile(made + zip, shown + zip, set.zipFiles[i], error));
-    }
-    if (!ok) {
+    SetWriting writing = {&stub, &config, &plan, &source, &request, temporary, OutputFile()};
+    SpanWriter w = {};
+    w.capacity = request.diskBytes;
+    w.firstCapacity = request.diskBytes - ProgramRoom(stub, config);
+    w.firstBase = plan.firstBase;
+    w.writing = &writing;
+    if (!LayOut(archive, source.bytes, plan.disks == 1, w, error)) {
+        AbandonOutput(writing.file);
         AbandonDiskSet(written);
+        return false;
     }
-    return ok;
+    return true;
+}
+
+bool CopyProgram(const WrittenSet& written, const SpanRequest& request, OutputFile& program,
+                 std::string& error) {
+    const std::string exe = "/disk1/" + WithExtension(request.programName, ".EXE");
+    InputFile made;
+    if (!OpenInput(written.temporary + exe, made, error)) {
+        error.replace(0, written.temporary.size(), request.folder);
+        return false;
+    }
+    made.path = request.folder + exe;
+    const bool copied = CopyToOutput(program, made, 0, made.bytes.size, error);
+    CloseInput(made);
+    return copied;
 }
 
 bool PlaceDiskSet(WrittenSet& written, const SpanRequest& request, OutputFile& program,
