@@ -117,6 +117,12 @@ void OpenClosedStandardDescriptors() {
     }
 }
 
+void ReleaseMappedPages(const InputFile& file) {
+    if (file.mapping != nullptr) {
+        madvise(file.mapping, file.bytes.size, MADV_DONTNEED);
+    }
+}
+
 void CloseInput(InputFile& file) {
     if (file.mapping != nullptr) {
         munmap(file.mapping, file.bytes.size);

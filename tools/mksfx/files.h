@@ -23,6 +23,9 @@ struct InputFile {
 // that names an input only once the input is open).
 bool OpenInput(const std::string& path, InputFile& file, std::string& error);
 void CloseInput(InputFile& file);
+// Lets the pages of the file's mapping that reading touched go (they are read again when needed),
+// so that what stays resident does not grow with the archive.
+void ReleaseMappedPages(const InputFile& file);
 
 // Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that no input
 // opened afterwards gets one of them and is reached through /dev/stdout or the like.

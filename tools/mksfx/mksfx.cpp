@@ -140,7 +140,7 @@ int MakeFromArchive(MksfxOptions& o, const StubFile& stub, const Bytes& config) 
     }
     ZipArchive archive;
     int status = 0;
-    if (!ReadZipArchive(source.bytes, archive, error)) {
+    if (!ReadZipArchive(source, archive, error)) {
         status = Say(EXIT_REFUSED, o.archive + ": " + error);
     } else if (!CheckDiskSize(o, stub, config, archive, source.bytes, error)) {
         status = Say(EXIT_COMMAND_LINE, error);

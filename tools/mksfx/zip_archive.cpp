@@ -12,6 +12,9 @@ const uint8_t kEndSig[4] = {'P', 'K', 5, 6};
 const uint8_t kDescriptorSig[4] = {'P', 'K', 7, 8};
 const uint8_t kZip64LocatorSig[4] = {'P', 'K', 6, 7};
 
+// Each touch of the mapping brings in up to 64 KB around it: 64 entries keep 4 MB at most.
+const size_t RELEASE_EVERY_ENTRIES = 64;
+
 enum : uint16_t {
     FLAG_ENCRYPTED = 0x1,
     FLAG_DESCRIPTOR = 0x8,
@@ -246,7 +249,8 @@ std::string Printable(const std::string& name) {
     return shown;
 }
 
-bool ReadZipArchive(ByteView b, ZipArchive& archive, std::string& error) {
+bool ReadZipArchive(const InputFile& source, ZipArchive& archive, std::string& error) {
+    const ByteView b = source.bytes;
     uint64_t end = 0;
     if (!FindEndRecord(b, end)) {
         error = "not a ZIP archive (no end of central directory record)";
@@ -278,9 +282,15 @@ bool ReadZipArchive(ByteView b, ZipArchive& archive, std::string& error) {
     archive.comment = Slice(b, end + ZIP_END_SIZE, GetU16(b, end + 20));
     uint64_t total = 0;
     uint64_t at = centralStart;
+    size_t read = 0;
     for (ZipEntry& e : archive.entries) {
         if (!ReadCentralHeader(b, at, end, e, at, error) || !CheckEntrySupported(e, error)) {
             return false;
+        }
+        // Each local header read maps the pages around it; over thousands of entries they would
+        // add up to much of a large archive.
+        if (++read % RELEASE_EVERY_ENTRIES == 0) {
+            ReleaseMappedPages(source);
         }
         e.localOffset += shift;
         if (!ReadLocalRecord(b, centralStart, e, error)) {
@@ -293,6 +303,7 @@ bool ReadZipArchive(ByteView b, ZipArchive& archive, std::string& error) {
         return false;
     }
     archive.totalUncompressed = static_cast<uint32_t>(total);
+    ReleaseMappedPages(source);
     archive.fileOrder.resize(archive.entries.size());
     for (size_t i = 0; i < archive.fileOrder.size(); ++i) {
         archive.fileOrder[i] = i;

@@ -39,7 +39,7 @@ enum : uint32_t {
 };
 
 // Refuses, with one line in `error`, whatever the stub could not extract.
-bool ReadZipArchive(ByteView source, ZipArchive& archive, std::string& error);
+bool ReadZipArchive(const InputFile& source, ZipArchive& archive, std::string& error);
 
 bool HasDescriptor(const ZipEntry& entry);
 bool IsEncrypted(const ZipEntry& entry);
