@@ -43,3 +43,12 @@ endfunction()
 # An archive that repeats a name more often than a fixed count of answers covers, then asks for a
 # disk that is not in the drive: every box must be answered, or the prompt comes back forever.
 kolbex_add_fuzz_replay(run_fuzz_answers_every_box run run/repeats-spanned.exe)
+
+# A fuzzer that died leaves its temporary folder; the next one removes it.
+foreach(name run disks)
+    add_test(NAME ${name}_fuzz_removes_ended_runs_folders
+        COMMAND bash ${PROJECT_SOURCE_DIR}/fuzz/test_ended_runs_folders.sh
+            ${KOLBEX_FUZZ_DIR}/fuzz/${name}_fuzz kolbex-${name}-fuzz)
+    set_tests_properties(${name}_fuzz_removes_ended_runs_folders
+        PROPERTIES LABELS "fuzz" TIMEOUT 300)
+endforeach()
