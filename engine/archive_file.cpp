@@ -32,8 +32,7 @@ uint16_t AskForLabelledDisk(uint16_t disk, const char* root) {
     uint16_t found = ReadDiskNumber(root);
     while (found == DISK_NONE) {
         wsprintfA(MessageTable.formatBuffer, GetMessageText(MSG_BAD_DISK_LABEL), disk);
-        int answer = MessageBoxA(UiState.mainDialog, MessageTable.formatBuffer, APP_CAPTION,
-                                 MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+        int answer = AskDuringRun(MessageTable.formatBuffer, MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
         if (answer == IDABORT) {
             AbortRun();
         }

@@ -133,15 +133,6 @@ int SkipEndRecord() {
     return 0;
 }
 
-// Only a written block brings a poll, so an abort chosen in a box that the run showed (a close
-// request dispatched by the overwrite question's own loop, or by a disk prompt's) would be lost
-// after an entry that writes none, and at the walk's end: it ends the run there.
-void EndIfAbortChosen() {
-    if (TakeAbortChoice()) {
-        AbortRun();
-    }
-}
-
 // Reads and acts on records from the archive's current position until a record ends the walk.
 void WalkArchive() {
     for (;;) {
@@ -149,7 +140,9 @@ void WalkArchive() {
         ReadArchiveRecord(signature, sizeof signature, RDERR_SIGNATURE_NEXT_DISK, RDERR_SIGNATURE);
         if (IsSignature(signature, SIG_LOCAL_HEADER)) {
             ProcessLocalEntry();
-            EndIfAbortChosen();
+            // The run's own boxes take a choice made meanwhile at once; this catches one left by
+            // any other loop that dispatched a close request, before the next entry acts.
+            EndRunIfAbortChosen();
         } else if (IsSignature(signature, SIG_SPANNING)) {
             if (!ExtractState.spanned) {
                 FailWithMessage(GetMessageText(MSG_BAD_HEADER));
@@ -175,7 +168,7 @@ int RunBody(void*) {
     ChangeCursor(UiState.waitCursor);
     PositionArchive();
     WalkArchive();
-    EndIfAbortChosen();
+    EndRunIfAbortChosen();
     return 0;
 }
 

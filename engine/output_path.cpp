@@ -334,7 +334,6 @@ int ConfirmOverwrite() {
     if (ProbePath(ExtractState.entryName, nullptr) != 0) {
         return 1;
     }
-    HWND dialog = UiState.mainDialog;
     // The meter shows how far the run got while the question waits for an answer.
     if (ProgressState.meterShown) {
         UpdateMeter();
@@ -342,7 +341,7 @@ int ConfirmOverwrite() {
     CopyBytes(ExtractState.outputPath, ExtractState.entryName, Length(ExtractState.entryName) + 1);
     char question[OVERWRITE_QUESTION_SIZE];
     wsprintfA(question, GetMessageText(MSG_ASK_OVERWRITE), ExtractState.entryName);
-    int answer = MessageBoxA(dialog, question, APP_CAPTION, MB_YESNOCANCEL);
+    int answer = AskDuringRun(question, MB_YESNOCANCEL);
     if (answer == IDCANCEL) {
         JumpToRecoveryPoint(JUMP_CANCEL);
     }

@@ -87,8 +87,14 @@ void UpdateMeter() {
     UpdateWindow(dialog);
 }
 
+int AskDuringRun(const char* text, UINT type) {
+    const int answer = MessageBoxA(UiState.mainDialog, text, APP_CAPTION, type);
+    EndRunIfAbortChosen();
+    return answer;
+}
+
 int AskOkCancel(const char* text) {
-    return MessageBoxA(UiState.mainDialog, text, APP_CAPTION, MB_OKCANCEL) == IDOK ? 1 : 0;
+    return AskDuringRun(text, MB_OKCANCEL) == IDOK ? 1 : 0;
 }
 
 void ChangeCursor(HCURSOR cursor) {
@@ -109,6 +115,12 @@ uint8_t TakeAbortChoice() {
     }
     ProgressState.abortChosen = 0;
     return 1;
+}
+
+void EndRunIfAbortChosen() {
+    if (TakeAbortChoice()) {
+        AbortRun();
+    }
 }
 
 uint8_t PollForAbort() {

@@ -23,9 +23,18 @@ void ShowStatusText();
 // Asks the user whether to abort the run; answers 1 for Yes. A box that cannot be shown is a No.
 uint8_t AskToAbort();
 
-// Shows the text in an OK/Cancel box without an icon, owned by the main dialog; answers 1 for OK,
+// Every question the run puts while it works goes through here: a box owned by the main dialog
+// that answers what MessageBoxA answered. A close request that the box's own loop dispatched may
+// have chosen to abort meanwhile; then the run ends here, as an abort, before the answer can make
+// or write anything, and no further box is shown. Does not return in that case.
+int AskDuringRun(const char* text, UINT type);
+
+// Shows the text in an OK/Cancel box without an icon, through AskDuringRun; answers 1 for OK,
 // 0 for anything else (Cancel, Escape, a box that cannot be shown).
 int AskOkCancel(const char* text);
+
+// Ends the run as an abort when a dialog command dispatched meanwhile chose to.
+void EndRunIfAbortChosen();
 
 // Makes the cursor current: the hourglass while a run works, the arrow after it.
 void ChangeCursor(HCURSOR cursor);

@@ -531,6 +531,93 @@ TEST(SpannedWalk, AnAbortChosenAtThePromptForTheLastDiskEndsTheRun) {
     }
 }
 
+// A close request while a disk prompt or the wrong-label box is up, answered Yes, ends the run as
+// soon as that box is answered: the entry after it makes nothing and asks nothing. No lets the run
+// go on as if no request had come.
+TEST(SpannedWalk, AnAbortChosenAtADiskBoxEndsTheRunBeforeTheNextEntryActs) {
+    enum Box { PROMPT_MIDWAY, WRONG_LABEL_MIDWAY, PROMPT_AT_START };
+    const struct {
+        const char* what;
+        Box box;
+        ZipEntry next; // the first entry after the box
+        bool existing; // f.txt is there already ("old")
+        int overwrite; // -1: overwrite without asking; else the answer to the question
+    } cases[] = {
+        {"a folder after the prompt for disk 2", PROMPT_MIDWAY, StoredEntry("d/", ""), false, -1},
+        {"a new file", PROMPT_MIDWAY, StoredEntry("f.txt", "new"), false, IDYES},
+        {"an existing file, asked", PROMPT_MIDWAY, StoredEntry("f.txt", "new"), true, IDYES},
+        {"an existing file, not asked", PROMPT_MIDWAY, StoredEntry("f.txt", "new"), true, -1},
+        {"a new file after the wrong-label box (Retry)", WRONG_LABEL_MIDWAY,
+         StoredEntry("f.txt", "new"), false, IDYES},
+        {"the first entry after the prompt for disk 1 at the run's start", PROMPT_AT_START,
+         StoredEntry("f.txt", "new"), true, -1},
+    };
+    for (const auto& c : cases) {
+        for (int abort : {IDYES, IDNO}) {
+            SCOPED_TRACE(std::string(c.what) + (abort == IDYES ? ", Yes" : ", No"));
+            ZipBuilder whole;
+            whole.Signature(7, 8).Local(StoredEntry("a", "one")).Local(c.next);
+            whole.Central("a").End();
+            const Bytes& b = whole.bytes;
+            const size_t nextAt = whole.recordStarts[2];
+            SpannedSet set;
+            const bool atStart = c.box == PROMPT_AT_START;
+            set.Write(atStart ? std::vector<Bytes>{b, {}}
+                              : std::vector<Bytes>{Cut(b, 0, nextAt), Cut(b, nextAt, b.size())});
+            if (c.existing) {
+                fs::create_directories(set.session.OutPath());
+                WriteHostFile(set.session.OutPath("f.txt"), BytesOf("old"));
+            }
+            set.SwapIn(1); // start-up
+            if (atStart) {
+                set.SwapIn(2); // left in the drive: the run's start asks for disk 1
+                set.SwapIn(1);
+            } else {
+                set.SwapIn(1);
+                if (c.box == WRONG_LABEL_MIDWAY) {
+                    HostQueueDisk('A', nullptr, set.Disk(2));
+                } else {
+                    set.SwapIn(1); // still disk 1 when disk 2 is first asked for
+                }
+                set.SwapIn(2);
+            }
+            ASSERT_EQ(set.session.Start(), 0);
+            ExtractState.overwriteNoPrompt = c.overwrite == -1 ? 1 : 0;
+            HostQueueMessageBoxAnswer(c.box == WRONG_LABEL_MIDWAY ? IDRETRY : IDOK,
+                                      CloseRequestMeanwhile);
+            HostQueueMessageBoxAnswer(abort);
+            const bool asks = c.existing && c.overwrite != -1;
+            if (asks) {
+                HostQueueMessageBoxAnswer(c.overwrite);
+            }
+            const std::string name = c.next.name;
+            if (abort == IDYES) {
+                EXPECT_EQ(set.session.Run(), JUMP_ABORT);
+                EXPECT_EQ(set.session.Boxes().size(), 2u) << "the box and the question, no more";
+                if (c.existing) {
+                    EXPECT_EQ(OutText(set.session, name), "old");
+                } else {
+                    EXPECT_FALSE(fs::exists(set.session.OutPath(name)));
+                }
+            } else {
+                EXPECT_EQ(set.session.Run(), 0);
+                EXPECT_EQ(set.session.Boxes().size(), asks ? 3u : 2u);
+                if (c.next.data.empty()) {
+                    EXPECT_TRUE(fs::is_directory(set.session.OutPath(name)));
+                } else {
+                    EXPECT_EQ(OutText(set.session, name), "new");
+                }
+            }
+            if (atStart && abort == IDYES) {
+                EXPECT_FALSE(fs::exists(set.session.OutPath("a")));
+            } else {
+                EXPECT_EQ(OutText(set.session, "a"), "one");
+            }
+            EXPECT_EQ(ProgressState.abortChosen, 0);
+        }
+    }
+}
+
 // The next disk is asked for only when a read comes short; the user swaps it at the prompt. A
 // record still short on the next disk is a read error with the next-disk code.
 TEST(SpannedWalk, TheNextDiskIsAskedForAndARecordStillShortThereFails) {

@@ -225,8 +225,8 @@ void StartOverAnExistingFile(EngineSession& session, const std::vector<ZipEntry>
     ExtractState.overwriteNoPrompt = 0;
 }
 
-// A close request that the overwrite question's own loop dispatched chose to abort; the poll
-// after the file's first block finds an empty queue, and the run ends all the same.
+// A close request that the overwrite question's own loop dispatched chose to abort; the run ends
+// as the question is answered, before the Yes to it writes over the file.
 TEST(EntryOutput, AnAbortChosenWhileTheOverwriteQuestionIsUpEndsTheRun) {
     for (int abort : {IDYES, IDNO}) {
         SCOPED_TRACE(abort == IDYES ? "Yes" : "No");
@@ -236,7 +236,7 @@ TEST(EntryOutput, AnAbortChosenWhileTheOverwriteQuestionIsUpEndsTheRun) {
         HostQueueMessageBoxAnswer(abort);
         EXPECT_EQ(session.Run(), abort == IDYES ? JUMP_ABORT : 0);
         EXPECT_EQ(session.Boxes().size(), 2u) << "the two questions, and nothing after them";
-        EXPECT_EQ(OutText(session, "one.txt"), "new") << "the block before the poll is written";
+        EXPECT_EQ(OutText(session, "one.txt"), abort == IDYES ? "old" : "new");
         EXPECT_EQ(fs::exists(session.OutPath("two.txt")), abort != IDYES);
     }
 }
