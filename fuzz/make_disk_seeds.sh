@@ -8,10 +8,14 @@
 #                    encryption headers
 #   skips.disks      a second entry of the same name (declined at the overwrite question) and a
 #                    refused name, each with data over more than one disk, passed over
+# and one seed of the whole-run fuzzer (run_fuzz.cpp) in tests/fixtures/run:
+#   repeats-spanned.exe  disk 1 of a --span-exe set whose archive holds one name 70 times before
+#                    an entry that runs on to disk 2: more boxes than any fixed count of answers
 # make_disk_seeds.sh MKSFX (build/tools/mksfx/mksfx); needs zip and python3.
 set -euo pipefail
 MKSFX="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")/../tests/fixtures/disks" && pwd)"
+RUN_SEEDS="$(cd "$(dirname "$0")/../tests/fixtures/run" && pwd)"
 export HERE
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -60,6 +64,10 @@ with zipfile.ZipFile("skips.zip", "w") as z:
                        ("a.txt", bytes(random.getrandbits(8) for _ in range(2700))),
                        ("after.txt", b"after\n")]:
         z.writestr(zipfile.ZipInfo(name, (2020, 9, 13, 12, 26, 40)), data)
+random.seed(5)
+with zipfile.ZipFile("repeats.zip", "w") as z:
+    for name, data in [("a", b"")] * 70 + [("b", bytes(random.getrandbits(8) for _ in range(1500)))]:
+        z.writestr(zipfile.ZipInfo(name, (2020, 9, 13, 12, 26, 40)), data)
 PY
 
 # span NAME ZIP [OPTION]: the set in NAME/disk1, disk2, ...
@@ -70,6 +78,8 @@ span plain plain.zip
 span exe plain.zip --span-exe
 span encrypted encrypted.zip
 span skips skips.zip
+"$MKSFX" --span 3800 repeats --span-exe stub.exe repeats.zip repeats.exe >/dev/null
+cp repeats/disk1/repeats.EXE "$RUN_SEEDS/repeats-spanned.exe"
 
 # join NAME EXT [MOVE]: one input of the set NAME whose archive is in the EXT files; with MOVE, each
 # disk end inside an encrypted entry's data first moves back into its encryption header.

@@ -14,9 +14,13 @@
 
 namespace {
 
-// More answers than any run can ask for: a prompt for a disk is answered with Abort (which is
-// also "not OK" for the insert prompt), so that no prompt can repeat forever.
-const int kAnswers = 64;
+// Every box is answered Abort (also "not OK" for the insert prompt, and "not Yes" for the
+// overwrite question), however many a run shows: each answer queues the next before it is given.
+// A count of answers would run out on an archive that repeats a name often enough, and the boxes
+// after it would take the double's default, OK, which asks for a missing disk again forever.
+void AnswerAbort() {
+    HostQueueMessageBoxAnswer(IDABORT, AnswerAbort);
+}
 
 // A spanned image is disk 1 of a set in a removable drive A:, its bytes both as the program and
 // as the set's first archive file; every other disk asked for is missing. A single image is a
@@ -33,9 +37,7 @@ void PlaceImage(const uint8_t* data, size_t size) {
         PlaceFile("drive/pack.exe", data, size);
         std::strcpy(ExtractState.programPath, "C:\\pack.exe");
     }
-    for (int i = 0; i < kAnswers; ++i) {
-        HostQueueMessageBoxAnswer(IDABORT);
-    }
+    AnswerAbort();
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include "platform/host/host_control.h"
 #include "tests/support/program_records.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -105,10 +112,55 @@ fs::path TemporaryRoot() {
     return fs::temp_directory_path();
 }
 
+// The process id in a folder name that InitHarness made for `name` (name-PID-XXXXXX, the tail
+// from mkdtemp), or 0 when the name is not of that form.
+pid_t FolderProcess(const std::string& leaf, const std::string& name) {
+    const std::string prefix = name + "-";
+    const size_t tail = sizeof "-XXXXXX" - 1;
+    if (leaf.size() <= prefix.size() + tail || leaf.compare(0, prefix.size(), prefix) != 0 ||
+        leaf[leaf.size() - tail] != '-') {
+        return 0;
+    }
+    const std::string number = leaf.substr(prefix.size(), leaf.size() - tail - prefix.size());
+    const std::string random = leaf.substr(leaf.size() - tail + 1);
+    const bool ours = number.size() <= 9 &&
+                      number.find_first_not_of("0123456789") == std::string::npos &&
+                      std::all_of(random.begin(), random.end(),
+                                  [](unsigned char c) { return std::isalnum(c) != 0; });
+    return ours ? static_cast<pid_t>(std::stol(number)) : 0;
+}
+
+bool ProcessAlive(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A fuzzer that a crash, a timeout, an out-of-memory stop or a kill ended never reached its exit
+// handler, and what it left in a memory file system holds memory until someone removes it; every
+// replay of a crash's input leaves as much again. So each folder carries the id of the process
+// that made it, and a folder of ours whose process is gone goes when the next fuzzer starts.
+void RemoveEndedRunsFolders(const fs::path& root, const std::string& name) {
+    std::error_code ignored;
+    std::vector<fs::path> ended;
+    for (const fs::directory_entry& item : fs::directory_iterator(root, ignored)) {
+        const pid_t pid = FolderProcess(item.path().filename().string(), name);
+        struct stat status;
+        if (pid > 0 && pid != getpid() && lstat(item.path().c_str(), &status) == 0 &&
+            S_ISDIR(status.st_mode) && status.st_uid == geteuid() && !ProcessAlive(pid)) {
+            ended.push_back(item.path());
+        }
+    }
+    for (const fs::path& folder : ended) {
+        fs::remove_all(folder, ignored);
+    }
+}
+
 } // namespace
 
 void InitHarness(const char* name) {
-    std::string pattern = (TemporaryRoot() / name).string() + "-XXXXXX";
+    const fs::path root = TemporaryRoot();
+    RemoveEndedRunsFolders(root, name);
+    std::string pattern =
+        (root / name).string() + "-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();

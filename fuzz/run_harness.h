@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <string>
 
-// Makes the temporary folder that every input uses (it goes at exit). `name` tells the fuzzers'
-// folders apart.
+// Makes the temporary folder that every input uses (it goes at exit), named for `name`, which
+// tells the fuzzers' folders apart, and the process; first removes the folders of `name` that
+// processes now gone left behind.
 void InitHarness(const char* name);
 
 // Host path of a path relative to the temporary folder.

@@ -114,35 +114,45 @@ Insert() {
 
 # Waits until a window with one of the captions is up, or the program <name> has ended. Sets
 # WINDOW_CAME to the number (from 0) of the caption that came and answers 0; answers 1 when the
-# program ended first; fails when neither happened within the limit.
+# program ended first; fails when neither happened within the limit. Each look is a driver as the
+# other waits run it: one that Wine cut short before it could look comes again, to the same
+# deadline, while the others go on looking.
 WaitForOneOfOrEnd() {
-    local name="$1" first="" status=0 i caption
+    local name="$1" first="" status verdict="" i
     shift
-    local looks=()
+    local captions=("$@") looks=() errs=()
     SetWaitDeadline
-    for caption in "$@"; do
-        KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" timeout -k 5 "$WAIT_BACKSTOP_SECONDS" "$WINE" \
-            "$BIN_DIR/ui_driver.exe" wait "$caption" </dev/null >/dev/null \
-            2>>"$TEST_DIR/driver.err" &
-        looks+=("$!")
+    for i in "${!captions[@]}"; do
+        errs[i]="$(mktemp "$TEST_DIR/driver-call.XXXXXX")"
+        StartDriver "${errs[i]}" wait "${captions[i]}" >/dev/null &
+        looks[i]=$!
     done
-    first="$(FirstToEnd "${looks[@]}" "$(ProgramEnd "$name")")" || first=""
+    while first="$(FirstToEnd "${looks[@]}" "$(ProgramEnd "$name")")"; do
+        if [ "$first" = "${#looks[@]}" ]; then
+            verdict=ended
+            break
+        fi
+        status=0
+        wait "${looks[first]}" || status=$?
+        verdict="$(EndDriverCall "${errs[first]}" "$status" wait "${captions[first]}")"
+        [ "$verdict" = again ] || break
+        StartDriver "${errs[first]}" wait "${captions[first]}" >/dev/null &
+        looks[first]=$!
+    done
     for i in "${!looks[@]}"; do
         if [ "$i" != "$first" ]; then
-            kill "${looks[$i]}" 2>/dev/null || true
-            wait "${looks[$i]}" 2>/dev/null || true
+            kill "${looks[i]}" 2>/dev/null || true
+            wait "${looks[i]}" 2>/dev/null || true
         fi
     done
-    if [ "$first" = "${#looks[@]}" ]; then
-        return 1
-    fi
-    if [ -n "$first" ]; then
-        wait "${looks[$first]}" || status=$?
-        if [ "$status" -eq 0 ]; then
-            WINDOW_CAME="$first"
-            return 0
-        fi
-    fi
+    rm -f "${errs[@]}"
+    case "$verdict" in
+    ended) return 1 ;;
+    done)
+        WINDOW_CAME="$first"
+        return 0
+        ;;
+    esac
     Fail "neither a window \"$*\" nor the end of $name within $WINE_LIMIT_SECONDS s"
 }
 

@@ -9,14 +9,17 @@
 #   same deadline, and the wait ends when what it waits for has come. Ended here by taskkill (exit
 #   code 0) and by SIGKILL;
 # - a Windows program that Wine could not set up (status 1 and Wine's error, before any of its
-#   code ran) is started again, by WineStart, WineRun and Drive alike: a stand-in for wine64 fails
-#   the first start of each so, as Wine 8 without its preloader now and again does.
+#   code ran) is started again, by WineStart, WineRun, Drive and each look of WaitForOneOfOrEnd
+#   alike: a stand-in for wine64 fails the first start of each so, as Wine 8 without its preloader
+#   now and again does.
 # - the session's desktop stays when one of its manager's threads ends while a program waits
 #   behind its box and no driver runs: Wine 8 would close the desktop a second later and the next
 #   driver would find a new, empty one, the box still on the screen (see desktop_keeper.cpp). A
 #   call to the manager from another process (desktop_manager_call) ends such a thread.
 # test_harness_failure_shot.sh <work-dir> <folder of the stub64 test programs>
 source "$(dirname "$0")/wine_env.sh"
+# For WaitForOneOfOrEnd only.
+source "$(dirname "$0")/e2e_archives.sh"
 BIN_DIR="$2"
 WineBeginSession "$1" wine_harness_failure_shot
 
@@ -144,6 +147,18 @@ for how in WineRun Drive; do
         ;;
     esac
 done
+
+echo "== a look for one of two windows that Wine could not start looks again"
+WineStart oneof "$BIN_DIR/wine_smoke.exe" ask
+rm -f "$TEST_DIR/failed-once"
+WINE="$STAND_IN" WaitForOneOfOrEnd oneof "No window has this caption" "$APP_CAPTION" ||
+    Fail "the program ended before its box came"
+[ -e "$TEST_DIR/failed-once" ] || Fail "WaitForOneOfOrEnd: the stand-in for wine64 was not used"
+[ "$WINDOW_CAME" = 1 ] || Fail "WaitForOneOfOrEnd saw window $WINDOW_CAME, not the box"
+Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+WineWait oneof
+[ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
+
 # The number of threads of a process.
 ManagerThreads() {
     ls "/proc/$1/task" 2>/dev/null | wc -l
