@@ -185,6 +185,15 @@ uint64_t ProgramRoom(const StubFile& stub, const Bytes& config) {
     return stub.bytes.size() + config.size() + 1;
 }
 
+// Disk 1 keeps room for the program, and what is left of it may be nothing at all.
+SpanWriter NewSpanWriter(const StubFile& stub, const Bytes& config, const SpanRequest& request) {
+    SpanWriter w = {};
+    w.capacity = request.diskBytes;
+    const uint64_t program = ProgramRoom(stub, config);
+    w.firstCapacity = program < w.capacity ? w.capacity - program : 0;
+    return w;
+}
+
 // The end record names the disk it lies on and counts the central headers there.
 bool PlaceEndRecord(SpanWriter& w, EndRecordFields fields, uint16_t onLastDisk,
                     const Bytes& comment, std::string& error) {
@@ -341,11 +350,7 @@ bool PlanSpannedSet(const StubFile& stub, const Bytes& config, const ZipArchive&
                     std::string& error) {
     flags |= SF_SPANNED | (request.exe ? uint32_t{SF_SPAN_EXE} : 0u);
     plan.values = {-1, archive.totalUncompressed, flags};
-    // On disk 1 with the archive after the program, the offsets count from the file's start.
-    uint64_t longestHead = ProgramRoom(stub, config);
-    SpanWriter w = {};
-    w.capacity = request.diskBytes;
-    w.firstCapacity = longestHead < w.capacity ? w.capacity - longestHead : 0;
+    SpanWriter w = NewSpanWriter(stub, config, request);
     if (w.firstCapacity < 4) {
         error = "--span: disk 1 is too small for the program";
         return false;
@@ -398,9 +403,7 @@ bool WriteDiskSet(const StubFile& stub, const Bytes& config, const ZipArchive& a
     // mkdtemp makes the folder private; the set is made as mkdir makes a folder.
     chmod(temporary.c_str(), CreationMode(0777));
     SetWriting writing = {&stub, &config, &plan, &source, &request, temporary, OutputFile()};
-    SpanWriter w = {};
-    w.capacity = request.diskBytes;
-    w.firstCapacity = request.diskBytes - ProgramRoom(stub, config);
+    SpanWriter w = NewSpanWriter(stub, config, request);
     w.firstBase = plan.firstBase;
     w.writing = &writing;
     if (!LayOut(archive, source.bytes, plan.disks == 1, w, error)) {
