@@ -104,7 +104,10 @@ void ChangeCursor(HCURSOR cursor) {
 uint8_t AskToAbort() {
     const int answer = MessageBoxA(UiState.mainDialog, GetMessageText(MSG_ASK_ABORT), APP_CAPTION,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    return answer == IDYES ? 1 : 0;
+    // A close request that this question's own loop dispatched asked as well; a Yes to either
+    // ends the run, and the choice is taken here rather than left for a later poll or run.
+    const uint8_t chosenMeanwhile = TakeAbortChoice();
+    return answer == IDYES || chosenMeanwhile != 0 ? 1 : 0;
 }
 
 // A close request dispatched by another box's own loop (the overwrite question, a disk prompt)

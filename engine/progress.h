@@ -20,7 +20,9 @@ void FormatStatusText(char* buffer);
 // Puts the status text on the dialog's status line, unless the meter is up and draws it itself.
 void ShowStatusText();
 
-// Asks the user whether to abort the run; answers 1 for Yes. A box that cannot be shown is a No.
+// Asks the user whether to abort the run; answers 1 for Yes, or when a close request that the
+// box's own loop dispatched chose to abort meanwhile (that choice is taken). A box that cannot be
+// shown is a No.
 uint8_t AskToAbort();
 
 // Every question the run puts while it works goes through here: a box owned by the main dialog

@@ -416,3 +416,44 @@ TEST_F(BlockIo, YesToTheAbortQuestionAfterAWriteUnwindsWithNoFurtherBox) {
         EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
     }
 }
+
+namespace {
+
+// The main dialog's answer to a close request during a run: it asks, and leaves the choice for
+// the poll.
+void CloseRequestMeanwhile() {
+    ProgressState.abortChosen = AskToAbort();
+}
+
+} // namespace
+
+// A close request dispatched by the abort question's own loop asks again, over it. Both answers
+// are read as the question returns: a Yes to either ends the run after the block that brought the
+// question, and no choice is left over.
+TEST_F(BlockIo, AnAbortChosenWhileTheAbortQuestionIsUpEndsThatPoll) {
+    const Bytes data = Pattern(5000, 10);
+    const struct {
+        int question;
+        int closeRequest;
+    } cases[] = {{IDNO, IDNO}, {IDYES, IDNO}, {IDNO, IDYES}, {IDYES, IDYES}};
+    for (const auto& c : cases) {
+        const bool abort = c.question == IDYES || c.closeRequest == IDYES;
+        SCOPED_TRACE(std::string("question ") + (c.question == IDYES ? "Yes" : "No") +
+                     ", close request " + (c.closeRequest == IDYES ? "Yes" : "No"));
+        folder = StartBlockIoTest();
+        ProgressState.abortChosen = 0;
+        HWND dialog = HostCreateWindow(nullptr, 0, nullptr);
+        UiState.mainDialog = dialog;
+        StartEntry(data);
+        HostQueueMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        HostQueueMessageBoxAnswer(c.question, CloseRequestMeanwhile);
+        HostQueueMessageBoxAnswer(c.closeRequest);
+        EXPECT_EQ(RunArmed([] { WriteCurrentEntry(0); }), abort ? JUMP_ABORT : 0);
+        EXPECT_EQ(HostMessageBoxes().size(), 2u);
+        EXPECT_EQ(ProgressState.abortChosen, 0) << "the choice is not left for the next run";
+        CloseEntryFiles();
+        const Bytes written = ReadHostFile(folder + "/out.bin");
+        EXPECT_EQ(written.size(), abort ? size_t{IO_BLOCK_SIZE} : data.size());
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
+    }
+}
