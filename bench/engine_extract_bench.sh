@@ -51,15 +51,16 @@ mkdir -p "$TEST_DIR/empty"
 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
 "$WINESERVER" -p </dev/null >>"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
-timeout -k 5 60 "$WINE" "$TEST_DIR/empty.exe" 'C:\out\warm-up' >/dev/null 2>&1 ||
+timeout -k 5 60 "${WINE_LAUNCH[@]}" "$WINE" "$TEST_DIR/empty.exe" 'C:\out\warm-up' \
+    >/dev/null 2>&1 ||
     Fail "the warm-up run failed"
 
 OUT="$WINEPREFIX/drive_c/out"
-python3 - "$TEST_DIR" "$OUT" "$WINE" "$STEP_SECONDS" "$RUNS" \
+python3 - "$TEST_DIR" "$OUT" "$WINE" "$STEP_SECONDS" "$RUNS" "${WINE_LAUNCH[*]}" \
     >"$TEST_DIR/plan.json" <<'PY' || Fail "could not write the plan"
 import json, sys
-test_dir, out, wine, seconds, runs = sys.argv[1:]
-limit = ["timeout", "-k", "5", seconds]
+test_dir, out, wine, seconds, runs, launch = sys.argv[1:]
+limit = ["timeout", "-k", "5", seconds] + launch.split()
 groups = [{"title": "process start under wine64 (a one-byte archive)", "reference": None,
            "cases": [{"name": "run_engine, empty archive",
                       "argv": limit + [wine, test_dir + "/empty.exe", "C:\\out\\empty"],

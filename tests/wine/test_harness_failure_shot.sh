@@ -12,6 +12,11 @@
 #   code ran) is started again, by WineStart, WineRun, Drive and each look of WaitForOneOfOrEnd
 #   alike: a stand-in for wine64 fails the first start of each so, as Wine 8 without its preloader
 #   now and again does.
+# - a session that Wine set up without a process it starts itself is ended and set up again: a
+#   stand-in for wine64 keeps Wine from starting the desktop's manager (explorer.exe), then a
+#   service (plugplay.exe), at the first start of the desktop keeper in a session; the session
+#   started again shows a box, and the log says what was missing. A template prefix whose boot
+#   lost a process (Wine's words on the boot's standard error, from a stand-in) boots again.
 # - the session's desktop stays when one of its manager's threads ends while a program waits
 #   behind its box and no driver runs: Wine 8 would close the desktop a second later and the next
 #   driver would find a new, empty one, the box still on the screen (see desktop_keeper.cpp). A
@@ -159,6 +164,65 @@ Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait oneof
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
 
+# At the first start of the desktop keeper after its mark file is removed, keeps Wine from starting
+# the program that LOST_PROGRAM names for the session (every process of the session's start gets
+# the keeper's environment), as Wine loses one that it cannot set up; then is wine64.
+LOSING_WINE="$TEST_DIR/wine-losing-once"
+cat >"$LOSING_WINE" <<EOF
+#!/usr/bin/env bash
+if [ ! -e "$TEST_DIR/lost-once" ] && [[ "\$1" == */desktop_keeper.exe ]]; then
+    touch "$TEST_DIR/lost-once"
+    export WINEDLLOVERRIDES="\$WINEDLLOVERRIDES;\$LOST_PROGRAM=d"
+fi
+exec "$REAL_WINE" "\$@"
+EOF
+chmod +x "$LOSING_WINE"
+
+for lost in "explorer.exe:the desktop has no manager" "plugplay.exe:the service PlugPlay"; do
+    export LOST_PROGRAM="${lost%%:*}"
+    echo "== a session whose start lost $LOST_PROGRAM is set up again"
+    rm -f "$TEST_DIR/lost-once"
+    WINE="$LOSING_WINE" WineRestartSession >"$TEST_DIR/restart.log"
+    sed 's/^/    /' "$TEST_DIR/restart.log"
+    [ -e "$TEST_DIR/lost-once" ] || Fail "the stand-in for wine64 was not used"
+    grep -q "^Wine could not set up the session (try 1 of $SESSION_TRIES)" "$TEST_DIR/restart.log" &&
+        grep -qF "desktop_keeper: ${lost#*:}" "$TEST_DIR/restart.log" ||
+        Fail "the log does not say that the session lost $LOST_PROGRAM"
+    [ "$(grep -c '^Wine could not set up the session' "$TEST_DIR/restart.log")" -eq 1 ] ||
+        Fail "the session was set up more than twice"
+    WineStart "after-$LOST_PROGRAM" "$BIN_DIR/wine_smoke.exe" ask
+    WaitForWindowOrEnd "after-$LOST_PROGRAM" "$APP_CAPTION" ||
+        Fail "no box in the session set up again"
+    Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
+    WineWait "after-$LOST_PROGRAM"
+    [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
+done
+unset LOST_PROGRAM
+
+echo "== a template prefix whose boot lost a process boots again"
+# At the first boot, says what a process of the boot that Wine could not set up says on the
+# standard error it got from wineboot, and boots nothing; then is wine64.
+BOOT_LOSING_WINE="$TEST_DIR/wine-boot-losing-once"
+cat >"$BOOT_LOSING_WINE" <<EOF
+#!/usr/bin/env bash
+if [ ! -e "$TEST_DIR/boot-lost-once" ] && [ "\$1" = wineboot ]; then
+    touch "$TEST_DIR/boot-lost-once"
+    echo "0140:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+    exit 0
+fi
+exec "$REAL_WINE" "\$@"
+EOF
+chmod +x "$BOOT_LOSING_WINE"
+(KOLBEX_WINE="$BOOT_LOSING_WINE" MakeTemplatePrefix "$TEST_DIR/template") >"$TEST_DIR/boot.log" 2>&1 ||
+    { sed 's/^/    /' "$TEST_DIR/boot.log"; Fail "the template prefix was not made"; }
+sed 's/^/    /' "$TEST_DIR/boot.log"
+[ -e "$TEST_DIR/boot-lost-once" ] || Fail "the stand-in for wine64 was not used"
+grep -q "^Wine could not start a process of the boot (try 1 of $SESSION_TRIES)" "$TEST_DIR/boot.log" ||
+    Fail "the log does not say that the boot lost a process"
+[ -f "$TEST_DIR/template/.kolbex-ready" ] && [ -f "$TEST_DIR/template/system.reg" ] ||
+    Fail "the template booted again is not whole"
+rm -rf "$TEST_DIR/template"
+
 # The number of threads of a process.
 ManagerThreads() {
     ls "/proc/$1/task" 2>/dev/null | wc -l
@@ -172,24 +236,19 @@ echo "== a thread of the desktop's manager ends while a box waits alone: the box
 WineStart alone "$BIN_DIR/wine_smoke.exe" ask
 Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
 manager="$(SessionPids explorer.exe)"
-# Wine makes the desktop window itself when it could not start the manager: then no thread of a
-# manager can end, and there is nothing to check.
-if [ -z "$manager" ]; then
-    echo "no desktop manager runs in this session (Wine could not start it): nothing to check"
-else
-    [ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "more than one desktop manager: $manager"
-    threads="$(ManagerThreads "$manager")"
-    WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
-    WaitUntil "the end of the manager's thread that served the call" \
-        ManagerBackTo "$manager" "$threads"
-    # What this guards against comes from a timer of Wine's, a second after that thread's end, and
-    # only while no other program comes onto the desktop: so no driver looks for three seconds.
-    quiet_end=$(($(NowMs) + 3000))
-    while [ "$(NowMs)" -lt "$quiet_end" ]; do
-        kill -0 "$manager" 2>/dev/null || Fail "the desktop's manager ended: Wine closed the desktop"
-        sleep 0.1
-    done
-fi
+# A session without its manager is set up again before the test begins.
+[ "$(wc -w <<<"$manager")" -eq 1 ] || Fail "not one desktop manager: '$manager'"
+threads="$(ManagerThreads "$manager")"
+WineRun "$BIN_DIR/desktop_manager_call.exe" || Fail "the desktop's manager did not answer"
+WaitUntil "the end of the manager's thread that served the call" \
+    ManagerBackTo "$manager" "$threads"
+# What this guards against comes from a timer of Wine's, a second after that thread's end, and
+# only while no other program comes onto the desktop: so no driver looks for three seconds.
+quiet_end=$(($(NowMs) + 3000))
+while [ "$(NowMs)" -lt "$quiet_end" ]; do
+    kill -0 "$manager" 2>/dev/null || Fail "the desktop's manager ended: Wine closed the desktop"
+    sleep 0.1
+done
 Drive texts "$APP_CAPTION" >/dev/null || Fail "the box is no longer on the driver's desktop"
 Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait alone

@@ -12,7 +12,8 @@
 #
 #   WineBeginSession <work-dir> <test-name>   makes <work-dir>/<test-name>/ and starts the session:
 #                                             its display, its wineserver and the desktop keeper
-#                                             (from $BIN_DIR, which must be set before)
+#                                             (from $BIN_DIR, which must be set before); a session
+#                                             that Wine set up incomplete starts again
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
 #                                             standard output goes to $TEST_DIR/<name>.out
 #   WineWait <name>                           waits for its end; sets WAIT_STATUS to its exit code
@@ -46,6 +47,24 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 APP_CAPTION="Kolbex Self-Extractor"
+
+# What every Windows program of a session is started under. Without its preloader, Wine now and
+# again cannot set up a process: an address it must map (the shared user data) is taken by what
+# address-space randomization put there, and the process ends before any of its code ran. The
+# harness starts such a program of its own again, but not the processes that Wine starts itself
+# for a session (the desktop's manager, its services, what wineboot runs), whose loss leaves the
+# session without windows or drives. With randomization off for the session's processes, which
+# pass it on to every process they start, the address stays free: no start of 960 lost a process
+# so, against 3 of 960 with it on. Where the kernel does not let a process turn it off (a seccomp
+# filter), the programs start as before and the session's checks below still catch a loss.
+WINE_LAUNCH=()
+if setarch "$(uname -m)" -R true </dev/null >/dev/null 2>&1; then
+    WINE_LAUNCH=(setarch "$(uname -m)" -R)
+fi
+
+# How many times a session, or the template prefix's boot, is set up before the test gives up:
+# Wine loses a process of a session start rarely, and never twice in a row in any run seen.
+SESSION_TRIES=5
 
 WINE_LIMIT_SECONDS=600
 # The name the limit had when each Windows program had one of its own; scripts outside the tests
@@ -92,20 +111,18 @@ MakeTemplatePrefix() {
         exec 9>&-
         return 0
     fi
-    rm -rf "$template"
-    echo "making the Wine prefix $template"
-    local status=0
-    WINEPREFIX="$template" WineRun wineboot -i >"$template.boot.log" 2>&1 || status=$?
-    # A program that crashes ends at once with a backtrace on its standard error, instead of
-    # waiting behind Wine's crash dialog until its time limit.
-    if [ "$status" -eq 0 ]; then
-        WINEPREFIX="$template" WineRun reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-            /t REG_DWORD /d 0 /f >>"$template.boot.log" 2>&1 || status=$?
-    fi
-    # The template is only ever copied; its wineserver must be gone before anyone copies it.
-    WINEPREFIX="$template" timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null \
-        >/dev/null 2>&1 || true
-    if [ "$status" -ne 0 ] || [ ! -f "$template/system.reg" ]; then
+    local try status
+    for ((try = 1; ; try++)); do
+        rm -rf "$template"
+        echo "making the Wine prefix $template"
+        status=0
+        BootTemplatePrefix "$template" || status=$?
+        [ "$status" -eq 3 ] && [ "$try" -lt "$SESSION_TRIES" ] || break
+        echo "Wine could not start a process of the boot (try $try of $SESSION_TRIES); it boots" \
+            "again. What Wine said:"
+        sed 's/^/    /' "$template.boot.log"
+    done
+    if [ "$status" -ne 0 ]; then
         cat "$template.boot.log" >&2 || true
         echo "wineboot failed ($status)" >&2
         exec 9>&-
@@ -113,6 +130,30 @@ MakeTemplatePrefix() {
     fi
     touch "$template/.kolbex-ready"
     exec 9>&-
+}
+
+# Boots a new prefix; 0 when it is whole, 3 when Wine could not start one of the processes that
+# the boot starts (its words are in the boot's log: a process that it could not set up says so
+# on the standard error it got from the boot), else 1.
+BootTemplatePrefix() {
+    local template="$1" status=0 lost=0
+    WINEPREFIX="$template" WineRun wineboot -i >"$template.boot.log" 2>&1 || status=$?
+    WineCouldNotStart <(printf '%s\n' "$WINE_RUN_ERR") && lost=1
+    # A program that crashes ends at once with a backtrace on its standard error, instead of
+    # waiting behind Wine's crash dialog until its time limit.
+    if [ "$status" -eq 0 ] && [ "$lost" -eq 0 ]; then
+        WINEPREFIX="$template" WineRun reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f >>"$template.boot.log" 2>&1 || status=$?
+        WineCouldNotStart <(printf '%s\n' "$WINE_RUN_ERR") && lost=1
+    fi
+    # The template is only ever copied; its wineserver must be gone before anyone copies it (or
+    # boots it again).
+    WINEPREFIX="$template" timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null \
+        >/dev/null 2>&1 || true
+    if [ "$lost" -ne 0 ]; then
+        return 3
+    fi
+    [ "$status" -eq 0 ] && [ -f "$template/system.reg" ]
 }
 
 # The system folders (most of the prefix's 700 MB) are shared as hard links: Wine only reads them.
@@ -234,9 +275,35 @@ WineBeginSession() {
     export WINEPREFIX="$TEST_DIR/prefix"
     CopyPrefix "$template" "$WINEPREFIX"
     StartDisplay
-    # Started by hand, so that it holds none of the test's output pipes open.
-    "$WINESERVER" -p5 </dev/null >"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
-    HoldDesktop
+    StartSession
+}
+
+# Starts the session's wineserver and its keeper. A session that the keeper finds incomplete (Wine
+# could not start the desktop's manager or a service) is ended and started afresh, a bounded
+# number of times, with what Wine said in the log: only a new session mends it.
+StartSession() {
+    local try
+    for ((try = 1; ; try++)); do
+        # Started by hand, so that it holds none of the test's output pipes open.
+        "$WINESERVER" -p5 </dev/null >>"$TEST_DIR/wineserver.log" 2>&1 ||
+            Fail "wineserver did not start"
+        HoldDesktop && return 0
+        echo "Wine could not set up the session (try $try of $SESSION_TRIES). What Wine said:"
+        sed 's/^/    /' "$TEST_DIR/desktop-keeper.err"
+        EndWineServer
+        [ "$try" -lt "$SESSION_TRIES" ] ||
+            Fail "Wine could not set up the session in $SESSION_TRIES tries"
+        echo "the session starts again"
+    done
+}
+
+# Ends every process of the session and its wineserver, and waits for the end of each.
+EndWineServer() {
+    timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -k </dev/null >/dev/null 2>&1
+    timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1 ||
+        Fail "the session's wineserver did not end within $WINE_LIMIT_SECONDS s"
+    FirstToEnd "$(ProgramEnd desktop-keeper)" >/dev/null ||
+        Fail "the desktop keeper did not end within $WINE_LIMIT_SECONDS s"
 }
 
 # Wine closes a desktop when one of its manager's threads ends while the program under test is its
@@ -244,10 +311,19 @@ WineBeginSession() {
 # desktop of the same name while the program's box is still on the screen. The keeper, the
 # session's first program, stays on the desktop with two threads until the session ends; it also
 # keeps the session's wineserver, and the services it started, from ending between two programs
-# of the test.
+# of the test. Answers 1 when the session is incomplete: the keeper said what is missing, or a
+# process that the session's start started could not be set up (its words went to the keeper's
+# standard error, which it got from the keeper).
 HoldDesktop() {
     WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
-    WaitUntil "desktop keeper on the desktop" DesktopHeld
+    WaitUntil "desktop keeper on the desktop" KeeperSettled
+    if ! grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out"; then
+        local status
+        status="$(cat "$TEST_DIR/desktop-keeper.status")"
+        [ "$status" -eq 3 ] || Fail "the desktop keeper ended with $status"
+        return 1
+    fi
+    ! WineCouldNotStart "$TEST_DIR/desktop-keeper.err" || return 1
     sed 's/^/    /' "$TEST_DIR/desktop-keeper.out"
 }
 
@@ -260,15 +336,13 @@ WineRestartSession() {
         Fail "the desktop keeper did not end within $WINE_LIMIT_SECONDS s"
     timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1 ||
         Fail "the session's wineserver did not end within $WINE_LIMIT_SECONDS s"
-    "$WINESERVER" -p5 </dev/null >>"$TEST_DIR/wineserver.log" 2>&1 || Fail "wineserver did not start"
-    HoldDesktop
+    StartSession
 }
 
-DesktopHeld() {
-    grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out" 2>/dev/null && return 0
-    [ ! -e "$TEST_DIR/desktop-keeper.status" ] ||
-        Fail "the desktop keeper ended with $(cat "$TEST_DIR/desktop-keeper.status")"
-    return 1
+# The keeper holds the desktop, or has ended.
+KeeperSettled() {
+    grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out" 2>/dev/null ||
+        [ -e "$TEST_DIR/desktop-keeper.status" ]
 }
 
 # Sets WAIT_DEADLINE_MS, the end of a wait that starts now, in milliseconds of Unix time: the form
@@ -298,7 +372,7 @@ WineCouldNotStart() {
 }
 
 # Runs a Windows program to its end (at most to the deadline); its standard error is written once
-# it has ended.
+# it has ended, and is kept in WINE_RUN_ERR.
 WineRun() {
     local err status
     err="$(mktemp "${TMPDIR:-/tmp}/kolbex-wine-run.XXXXXX")"
@@ -306,13 +380,15 @@ WineRun() {
     while :; do
         status=0
         WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
-            timeout -k 5 "$(BackstopSeconds)" "$WINE" "$@" </dev/null 2>"$err" || status=$?
+            timeout -k 5 "$(BackstopSeconds)" "${WINE_LAUNCH[@]}" "$WINE" "$@" </dev/null \
+            2>"$err" || status=$?
         if [ "$status" -eq 0 ] || ! WineCouldNotStart "$err" ||
             [ "$(NowMs)" -ge "$WAIT_DEADLINE_MS" ]; then
             break
         fi
         echo "Wine could not start $1 ($(cat "$err")); starting it again" >&2
     done
+    WINE_RUN_ERR="$(cat "$err")"
     cat "$err" >&2
     rm -f "$err"
     return "$status"
@@ -363,8 +439,8 @@ WineStart() {
         local status
         while :; do
             status=0
-            WINEDEBUG="$WINE_TEST_DEBUG" "$WINE" "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" \
-                2>"$TEST_DIR/$name.err" || status=$?
+            WINEDEBUG="$WINE_TEST_DEBUG" "${WINE_LAUNCH[@]}" "$WINE" "$exe" "$@" </dev/null \
+                >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" || status=$?
             if [ "$status" -eq 0 ] || ! WineCouldNotStart "$TEST_DIR/$name.err"; then
                 break
             fi
@@ -436,8 +512,8 @@ StartDriver() {
     local err="$1"
     shift
     WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
-        exec timeout -k 5 "$(BackstopSeconds)" "$WINE" "$BIN_DIR/ui_driver.exe" "$@" \
-        </dev/null 2>"$err"
+        exec timeout -k 5 "$(BackstopSeconds)" "${WINE_LAUNCH[@]}" "$WINE" "$BIN_DIR/ui_driver.exe" \
+        "$@" </dev/null 2>"$err"
 }
 
 # After a run of the driver whose standard error is in the file $1 and whose status is $2 (the
