@@ -332,9 +332,10 @@ TEST_F(MksfxOutput, PutsASetWhereItsFolderLeads) {
 }
 
 // OUTPUT that names an input only once the input is open: a descriptor of the tool itself, through
-// /proc/self/fd, /dev/stdout or a link to them. The inputs are compared as they were opened, and a
-// standard descriptor closed at the start is opened on /dev/null, never handed to an input; there
-// a closed standard descriptor named as OUTPUT takes the image as /dev/null does.
+// /proc/self/fd, /dev/stdout or a link to them. The inputs are compared as they were opened. A
+// standard descriptor closed at the start is never handed to an input, and named as OUTPUT it is
+// refused, whatever the name: the image would go nowhere. With standard error closed the refusal
+// cannot be read, and the status says it. /dev/null named as itself still takes the image.
 TEST_F(MksfxOutput, AnOutputThatNamesAnOpenInputIsRefused) {
     struct OpenCase {
         const char* name;
@@ -348,10 +349,19 @@ TEST_F(MksfxOutput, AnOutputThatNamesAnOpenInputIsRefused) {
          "/proc/self/fd/3: is the same file as in.zip; choose another OUTPUT"},
         {"a link to descriptor 3", "fd3", "", 1,
          "fd3: is the same file as in.zip; choose another OUTPUT"},
-        {"standard output closed, a link to descriptor 1", "so", ">&-", 0, ""},
-        {"standard output closed, /dev/stdout", "/dev/stdout", ">&-", 0, ""},
-        {"standard error closed, /dev/stderr", "/dev/stderr", "2>&-", 0, ""},
-        {"standard input closed, /dev/stdin", "/dev/stdin", "<&-", 0, ""},
+        {"standard output closed, a link to descriptor 1", "so", ">&-", 1,
+         "so: is standard output, which was closed when mksfx started; choose another OUTPUT"},
+        {"standard output closed, /dev/stdout", "/dev/stdout", ">&-", 1,
+         "/dev/stdout: is standard output, which was closed when mksfx started; choose another "
+         "OUTPUT"},
+        {"standard output closed, /proc/self/fd/1", "/proc/self/fd/1", ">&-", 1,
+         "/proc/self/fd/1: is standard output, which was closed when mksfx started; choose "
+         "another OUTPUT"},
+        {"standard error closed, /dev/stderr", "/dev/stderr", "2>&-", 1, ""},
+        {"standard input closed, /dev/stdin", "/dev/stdin", "<&-", 1,
+         "/dev/stdin: is standard input, which was closed when mksfx started; choose another "
+         "OUTPUT"},
+        {"all three closed, /dev/null", "/dev/null", "<&- >&- 2>&-", 0, ""},
     };
     Run("ln -s /proc/self/fd/1 so && ln -s /proc/self/fd/3 fd3");
     const Bytes stub = ReadFileBytes(dir + "/stub.exe");

@@ -174,9 +174,10 @@ int main(int argc, char** argv) {
         return ShowText(options.help);
     }
     // After the help, whose write into a closed standard output is a failure like any other.
-    OpenClosedStandardDescriptors();
+    // Before any input is opened, so that none gets a standard descriptor.
     StubFile stub;
-    if (!CheckOutputIsNew(options, error) || !LoadStub(options.stub, stub, error)) {
+    if (!StandInForClosedStreams(error) || !CheckOutputIsNew(options, error) ||
+        !LoadStub(options.stub, stub, error)) {
         return Say(EXIT_REFUSED, error);
     }
     return MakeFromArchive(options, stub, config);
