@@ -731,4 +731,46 @@ TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
     EXPECT_EQ(Run("ls -A set").out, "");
 }
 
+// OUTPUT that names DIR itself, however the two are spelled, is refused before anything is
+// written: the set's folder would stand where OUTPUT goes. A link to DIR's name, which does not
+// exist yet, and a DIR that exists (an empty folder) are refused as any OUTPUT of their kind.
+TEST_F(MksfxOutput, AnOutputThatIsTheSetFolderIsRefused) {
+    struct SameCase {
+        const char* make; // run in the test's folder first
+        const char* folder;
+        const char* output;
+        bool absolute;    // the test's folder goes in front of OUTPUT
+        const char* said; // the line, after "mksfx: " and OUTPUT
+    };
+    const SameCase cases[] = {
+        {":", "same", "same", false,
+         ": is DIR same itself, where the set goes; choose another OUTPUT"},
+        {":", "same/", "same", false,
+         ": is DIR same/ itself, where the set goes; choose another OUTPUT"},
+        {":", "same", "./same", false,
+         ": is DIR same itself, where the set goes; choose another OUTPUT"},
+        {":", "same", "/same", true,
+         ": is DIR same itself, where the set goes; choose another OUTPUT"},
+        {"mkdir x", "same", "x/../same", false,
+         ": is DIR same itself, where the set goes; choose another OUTPUT"},
+        {"ln -s same linked", "same", "linked", false,
+         ": is a symbolic link to 'same', which does not exist; not writing through it"},
+        {"mkdir same", "same", "same", false, ": is a folder; OUTPUT names the file to write"},
+    };
+    for (const SameCase& c : cases) {
+        const std::string output = (c.absolute ? dir : "") + c.output;
+        SCOPED_TRACE(std::string(c.make) + "; DIR " + c.folder + ", OUTPUT " + output);
+        Run("rm -rf same x linked && " + std::string(c.make));
+        const std::string listed = Run("ls -AR").out;
+        // Under a file size limit that the stub alone is over: a run that wrote the set before
+        // it refused would say so.
+        CommandResult made =
+            RunCommand("cd " + P("") + " && trap '' XFSZ && ulimit -f 1 && " + MKSFX_PATH +
+                       " --span 9000 " + c.folder + " stub.exe in.zip " + Quote(output));
+        EXPECT_EQ(made.status, 1);
+        EXPECT_EQ(made.err, "mksfx: " + output + c.said + "\n");
+        EXPECT_EQ(Run("ls -AR").out, listed);
+    }
+}
+
 } // namespace
