@@ -57,7 +57,7 @@ struct Forbidden {
 };
 std::vector<Forbidden> gForbidden;
 
-bool CheckNotAnInput(const std::string& path, const struct stat& info, std::string& error) {
+bool CheckNotForbidden(const std::string& path, const struct stat& info, std::string& error) {
     for (const Forbidden& file : gForbidden) {
         if (file.device == info.st_dev && file.inode == info.st_ino) {
             error = path + ": is " + file.is + "; choose another OUTPUT";
@@ -185,7 +185,7 @@ bool BeginDirectOutput(const std::string& target, OutputFile& out, std::string& 
     out.descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat info = {};
     bool ok = (out.descriptor >= 0 && fstat(out.descriptor, &info) == 0) || Failed(out.path, error);
-    ok = ok && CheckNotAnInput(out.path, info, error);
+    ok = ok && CheckNotForbidden(out.path, info, error);
     if (ok && S_ISREG(info.st_mode) && ftruncate(out.descriptor, 0) != 0) {
         ok = Failed(out.path, error);
     }
@@ -293,7 +293,7 @@ bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     if (target.exists && !S_ISREG(target.info.st_mode)) {
         return BeginDirectOutput(target.path, out, error);
     }
-    if (target.exists && !CheckNotAnInput(path, target.info, error)) {
+    if (target.exists && !CheckNotForbidden(path, target.info, error)) {
         return false;
     }
     // A file written over keeps its permissions, as with cp, but not a set-user or set-group bit
