@@ -736,39 +736,41 @@ TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
 // exist yet, and a DIR that exists (an empty folder) are refused as any OUTPUT of their kind.
 TEST_F(MksfxOutput, AnOutputThatIsTheSetFolderIsRefused) {
     struct SameCase {
-        const char* make; // run in the test's folder first
-        const char* folder;
-        const char* output;
-        bool absolute;    // the test's folder goes in front of OUTPUT
-        const char* said; // the line, after "mksfx: " and OUTPUT
+        const char* make;   // run in the test's folder first
+        const char* folder; // DIR; "@" stands for the test's folder
+        const char* output; // as DIR
+        const char* said;   // the line, after "mksfx: " and OUTPUT; nullptr: OUTPUT is DIR
     };
     const SameCase cases[] = {
-        {":", "same", "same", false,
-         ": is DIR same itself, where the set goes; choose another OUTPUT"},
-        {":", "same/", "same", false,
-         ": is DIR same/ itself, where the set goes; choose another OUTPUT"},
-        {":", "same", "./same", false,
-         ": is DIR same itself, where the set goes; choose another OUTPUT"},
-        {":", "same", "/same", true,
-         ": is DIR same itself, where the set goes; choose another OUTPUT"},
-        {"mkdir x", "same", "x/../same", false,
-         ": is DIR same itself, where the set goes; choose another OUTPUT"},
-        {"ln -s same linked", "same", "linked", false,
+        {":", "same", "same", nullptr},
+        {":", "same/", "same", nullptr},
+        {":", "same", "./same", nullptr},
+        {":", "same", "@/same", nullptr},
+        {":", "@/same/", "same", nullptr},
+        {"mkdir x", "same", "x/../same", nullptr},
+        {"ln -s same linked", "same", "linked",
          ": is a symbolic link to 'same', which does not exist; not writing through it"},
-        {"mkdir same", "same", "same", false, ": is a folder; OUTPUT names the file to write"},
+        {"mkdir same", "same", "same", ": is a folder; OUTPUT names the file to write"},
+    };
+    auto here = [this](const char* path) {
+        return *path == '@' ? dir + (path + 1) : std::string(path);
     };
     for (const SameCase& c : cases) {
-        const std::string output = (c.absolute ? dir : "") + c.output;
-        SCOPED_TRACE(std::string(c.make) + "; DIR " + c.folder + ", OUTPUT " + output);
+        const std::string folder = here(c.folder), output = here(c.output);
+        SCOPED_TRACE(std::string(c.make) + "; DIR " + folder + ", OUTPUT " + output);
         Run("rm -rf same x linked && " + std::string(c.make));
         const std::string listed = Run("ls -AR").out;
         // Under a file size limit that the stub alone is over: a run that wrote the set before
         // it refused would say so.
         CommandResult made =
             RunCommand("cd " + P("") + " && trap '' XFSZ && ulimit -f 1 && " + MKSFX_PATH +
-                       " --span 9000 " + c.folder + " stub.exe in.zip " + Quote(output));
+                       " --span 9000 " + Quote(folder) + " stub.exe in.zip " + Quote(output));
+        const std::string said =
+            c.said != nullptr
+                ? c.said
+                : ": is DIR " + folder + " itself, where the set goes; choose another OUTPUT";
         EXPECT_EQ(made.status, 1);
-        EXPECT_EQ(made.err, "mksfx: " + output + c.said + "\n");
+        EXPECT_EQ(made.err, "mksfx: " + output + said + "\n");
         EXPECT_EQ(Run("ls -AR").out, listed);
     }
 }
