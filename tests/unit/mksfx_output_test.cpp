@@ -332,9 +332,10 @@ TEST_F(MksfxOutput, PutsASetWhereItsFolderLeads) {
 }
 
 // OUTPUT that names an input only once the input is open: a descriptor of the tool itself, through
-// /proc/self/fd, /dev/stdout or a link to them. The inputs are compared as they were opened, and a
-// standard descriptor closed at the start is opened on /dev/null, never handed to an input; there
-// a closed standard descriptor named as OUTPUT takes the image as /dev/null does.
+// /proc/self/fd, /dev/stdout or a link to them. The inputs are compared as they were opened. A
+// standard descriptor closed at the start is never handed to an input, and named as OUTPUT it is
+// refused, whatever the name: the image would go nowhere. With standard error closed the refusal
+// cannot be read, and the status says it. /dev/null named as itself still takes the image.
 TEST_F(MksfxOutput, AnOutputThatNamesAnOpenInputIsRefused) {
     struct OpenCase {
         const char* name;
@@ -348,10 +349,19 @@ TEST_F(MksfxOutput, AnOutputThatNamesAnOpenInputIsRefused) {
          "/proc/self/fd/3: is the same file as in.zip; choose another OUTPUT"},
         {"a link to descriptor 3", "fd3", "", 1,
          "fd3: is the same file as in.zip; choose another OUTPUT"},
-        {"standard output closed, a link to descriptor 1", "so", ">&-", 0, ""},
-        {"standard output closed, /dev/stdout", "/dev/stdout", ">&-", 0, ""},
-        {"standard error closed, /dev/stderr", "/dev/stderr", "2>&-", 0, ""},
-        {"standard input closed, /dev/stdin", "/dev/stdin", "<&-", 0, ""},
+        {"standard output closed, a link to descriptor 1", "so", ">&-", 1,
+         "so: is standard output, which was closed when mksfx started; choose another OUTPUT"},
+        {"standard output closed, /dev/stdout", "/dev/stdout", ">&-", 1,
+         "/dev/stdout: is standard output, which was closed when mksfx started; choose another "
+         "OUTPUT"},
+        {"standard output closed, /proc/self/fd/1", "/proc/self/fd/1", ">&-", 1,
+         "/proc/self/fd/1: is standard output, which was closed when mksfx started; choose "
+         "another OUTPUT"},
+        {"standard error closed, /dev/stderr", "/dev/stderr", "2>&-", 1, ""},
+        {"standard input closed, /dev/stdin", "/dev/stdin", "<&-", 1,
+         "/dev/stdin: is standard input, which was closed when mksfx started; choose another "
+         "OUTPUT"},
+        {"all three closed, /dev/null", "/dev/null", "<&- >&- 2>&-", 0, ""},
     };
     Run("ln -s /proc/self/fd/1 so && ln -s /proc/self/fd/3 fd3");
     const Bytes stub = ReadFileBytes(dir + "/stub.exe");
@@ -719,6 +729,50 @@ TEST_F(MksfxOutput, ARefusedSetFolderLeavesOutputAlone) {
     EXPECT_EQ(inside.err, "mksfx: set/out.exe: is in DIR set, which the set fills; choose OUTPUT "
                           "outside it\n");
     EXPECT_EQ(Run("ls -A set").out, "");
+}
+
+// OUTPUT that names DIR itself, however the two are spelled, is refused before anything is
+// written: the set's folder would stand where OUTPUT goes. A link to DIR's name, which does not
+// exist yet, and a DIR that exists (an empty folder) are refused as any OUTPUT of their kind.
+TEST_F(MksfxOutput, AnOutputThatIsTheSetFolderIsRefused) {
+    struct SameCase {
+        const char* make;   // run in the test's folder first
+        const char* folder; // DIR; "@" stands for the test's folder
+        const char* output; // as DIR
+        const char* said;   // the line, after "mksfx: " and OUTPUT; nullptr: OUTPUT is DIR
+    };
+    const SameCase cases[] = {
+        {":", "same", "same", nullptr},
+        {":", "same/", "same", nullptr},
+        {":", "same", "./same", nullptr},
+        {":", "same", "@/same", nullptr},
+        {":", "@/same/", "same", nullptr},
+        {"mkdir x", "same", "x/../same", nullptr},
+        {"ln -s same linked", "same", "linked",
+         ": is a symbolic link to 'same', which does not exist; not writing through it"},
+        {"mkdir same", "same", "same", ": is a folder; OUTPUT names the file to write"},
+    };
+    auto here = [this](const char* path) {
+        return *path == '@' ? dir + (path + 1) : std::string(path);
+    };
+    for (const SameCase& c : cases) {
+        const std::string folder = here(c.folder), output = here(c.output);
+        SCOPED_TRACE(std::string(c.make) + "; DIR " + folder + ", OUTPUT " + output);
+        Run("rm -rf same x linked && " + std::string(c.make));
+        const std::string listed = Run("ls -AR").out;
+        // Under a file size limit that the stub alone is over: a run that wrote the set before
+        // it refused would say so.
+        CommandResult made =
+            RunCommand("cd " + P("") + " && trap '' XFSZ && ulimit -f 1 && " + MKSFX_PATH +
+                       " --span 9000 " + Quote(folder) + " stub.exe in.zip " + Quote(output));
+        const std::string said =
+            c.said != nullptr
+                ? c.said
+                : ": is DIR " + folder + " itself, where the set goes; choose another OUTPUT";
+        EXPECT_EQ(made.status, 1);
+        EXPECT_EQ(made.err, "mksfx: " + output + said + "\n");
+        EXPECT_EQ(Run("ls -AR").out, listed);
+    }
 }
 
 } // namespace

@@ -48,18 +48,19 @@ bool WriteAll(const OutputFile& out, const uint8_t* data, uint64_t n) {
     return true;
 }
 
-// The inputs of this run, which no output may be.
-struct InputIdentity {
+// What no output may be: the inputs of this run, and the pipes that stand in for the standard
+// descriptors that were closed when it started.
+struct Forbidden {
     dev_t device;
     ino_t inode;
-    std::string path;
+    std::string is; // what the file is, as a refusal says it
 };
-std::vector<InputIdentity> gInputs;
+std::vector<Forbidden> gForbidden;
 
-bool CheckNotAnInput(const std::string& path, const struct stat& info, std::string& error) {
-    for (const InputIdentity& input : gInputs) {
-        if (input.device == info.st_dev && input.inode == info.st_ino) {
-            error = path + ": is the same file as " + input.path + "; choose another OUTPUT";
+bool CheckNotForbidden(const std::string& path, const struct stat& info, std::string& error) {
+    for (const Forbidden& file : gForbidden) {
+        if (file.device == info.st_dev && file.inode == info.st_ino) {
+            error = path + ": is " + file.is + "; choose another OUTPUT";
             return false;
         }
     }
@@ -91,7 +92,7 @@ bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
         CloseInput(file);
         return false;
     }
-    gInputs.push_back({info.st_dev, info.st_ino, path});
+    gForbidden.push_back({info.st_dev, info.st_ino, "the same file as " + path});
     if (info.st_size > 0) {
         void* mapping = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
                              file.descriptor, 0);
@@ -108,13 +109,39 @@ bool OpenInput(const std::string& path, InputFile& file, std::string& error) {
     return true;
 }
 
-void OpenClosedStandardDescriptors() {
-    // Each lower one is open by then, so open() answers the closed one itself.
+bool StandInForClosedStreams(std::string& error) {
+    const char* const streams[] = {"standard input", "standard output", "standard error"};
     for (int standard = 0; standard <= 2; ++standard) {
-        if (fcntl(standard, F_GETFD) < 0 && errno == EBADF) {
-            open("/dev/null", O_RDWR);
+        if (fcntl(standard, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
         }
+        // A closed input gets the end that is written and a closed output the end that is read:
+        // using the stream fails as on a closed one, and never waits or raises SIGPIPE. The
+        // other end stays open, so that opening the pipe by a name does not wait either.
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return Failed(streams[standard], error);
+        }
+        const int given = ends[standard == 0 ? 1 : 0];
+        int kept = ends[standard == 0 ? 0 : 1];
+        // The pipe takes the lowest free descriptors: this one, and another closed one perhaps.
+        if (kept <= 2) {
+            const int moved = fcntl(kept, F_DUPFD_CLOEXEC, 3);
+            close(kept);
+            kept = moved;
+        }
+        struct stat info;
+        if (kept < 0 || dup2(given, standard) != standard || fstat(standard, &info) != 0) {
+            return Failed(streams[standard], error);
+        }
+        if (given != standard) {
+            close(given);
+        }
+        gForbidden.push_back(
+            {info.st_dev, info.st_ino,
+             std::string(streams[standard]) + ", which was closed when mksfx started"});
     }
+    return true;
 }
 
 void ReleaseMappedPages(const InputFile& file) {
@@ -158,7 +185,7 @@ bool BeginDirectOutput(const std::string& target, OutputFile& out, std::string& 
     out.descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat info = {};
     bool ok = (out.descriptor >= 0 && fstat(out.descriptor, &info) == 0) || Failed(out.path, error);
-    ok = ok && CheckNotAnInput(out.path, info, error);
+    ok = ok && CheckNotForbidden(out.path, info, error);
     if (ok && S_ISREG(info.st_mode) && ftruncate(out.descriptor, 0) != 0) {
         ok = Failed(out.path, error);
     }
@@ -266,7 +293,7 @@ bool BeginOutput(const std::string& path, OutputFile& out, std::string& error) {
     if (target.exists && !S_ISREG(target.info.st_mode)) {
         return BeginDirectOutput(target.path, out, error);
     }
-    if (target.exists && !CheckNotAnInput(path, target.info, error)) {
+    if (target.exists && !CheckNotForbidden(path, target.info, error)) {
         return false;
     }
     // A file written over keeps its permissions, as with cp, but not a set-user or set-group bit

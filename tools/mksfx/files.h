@@ -27,9 +27,11 @@ void CloseInput(InputFile& file);
 // so that what stays resident does not grow with the archive.
 void ReleaseMappedPages(const InputFile& file);
 
-// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that no input
-// opened afterwards gets one of them and is reached through /dev/stdout or the like.
-void OpenClosedStandardDescriptors();
+// Puts a pipe of its own on each of the standard descriptors 0, 1 and 2 that is closed, so that no
+// file opened afterwards gets one of them. BeginOutput refuses that pipe, however OUTPUT reaches
+// it (/dev/stdout, /proc/self/fd/1, a link to them): what the user meant to write there would go
+// nowhere.
+bool StandInForClosedStreams(std::string& error);
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes, std::string& error);
 
@@ -71,7 +73,8 @@ struct OutputFile {
     uint64_t wordSum = 0; // by WriteOutput: the WordSum of the PE checksum over what was written
 };
 
-// Refuses a folder and a file that OpenInput opened in this run; the rest as FindTarget.
+// Refuses a folder, a file that OpenInput opened in this run and a stream that was closed at the
+// start; the rest as FindTarget.
 bool BeginOutput(const std::string& path, OutputFile& out, std::string& error);
 // An output that writes nothing and sums what it is given as if it stood at `at` in a file.
 OutputFile SumOnlyOutput(uint64_t at);

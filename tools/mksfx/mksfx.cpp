@@ -88,15 +88,30 @@ void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
     }
 }
 
+// The folder that holds `path`, to stat: "." for a name alone.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 // OUTPUT in DIR itself (which can only be empty here) would be in the folder that the set takes
-// the place of.
+// the place of. OUTPUT that is DIR (both new: an existing DIR is a folder, which BeginOutput
+// refuses) would be renamed over the set just moved there, and fail only once all is written.
 bool CheckOutputBesideSet(const MksfxOptions& o, const OutputFile& program,
                           const WrittenSet& written, std::string& error) {
-    size_t slash = program.target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : program.target.substr(0, slash + 1);
-    if (!program.target.empty() && SameFile(folder, written.folder)) {
+    if (program.target.empty()) {
+        return true;
+    }
+    const std::string folder = FolderOf(program.target);
+    if (SameFile(folder, written.folder)) {
         error = o.output + ": is in DIR " + o.spanFolder +
                 ", which the set fills; choose OUTPUT outside it";
+        return false;
+    }
+    if (BaseName(program.target) == BaseName(written.folder) &&
+        SameFile(folder, FolderOf(written.folder))) {
+        error = o.output + ": is DIR " + o.spanFolder +
+                " itself, where the set goes; choose another OUTPUT";
         return false;
     }
     return true;
@@ -174,9 +189,10 @@ int main(int argc, char** argv) {
         return ShowText(options.help);
     }
     // After the help, whose write into a closed standard output is a failure like any other.
-    OpenClosedStandardDescriptors();
+    // Before any input is opened, so that none gets a standard descriptor.
     StubFile stub;
-    if (!CheckOutputIsNew(options, error) || !LoadStub(options.stub, stub, error)) {
+    if (!StandInForClosedStreams(error) || !CheckOutputIsNew(options, error) ||
+        !LoadStub(options.stub, stub, error)) {
         return Say(EXIT_REFUSED, error);
     }
     return MakeFromArchive(options, stub, config);
