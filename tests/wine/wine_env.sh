@@ -54,16 +54,16 @@ APP_CAPTION="Kolbex Self-Extractor"
 # harness starts such a program of its own again, but not the processes that Wine starts itself
 # for a session (the desktop's manager, its services, what wineboot runs), whose loss leaves the
 # session without windows or drives. With randomization off for the session's processes, which
-# pass it on to every process they start, the address stays free: no start of 960 lost a process
-# so, against 3 of 960 with it on. Where the kernel does not let a process turn it off (a seccomp
-# filter), the programs start as before and the session's checks below still catch a loss.
+# pass it on to every process they start, the address stays free, and no session start has been
+# seen to lose a process so. Where the kernel does not let a process turn it off (a seccomp
+# filter), the programs start as before, and the session's checks below still catch a loss.
 WINE_LAUNCH=()
 if setarch "$(uname -m)" -R true </dev/null >/dev/null 2>&1; then
     WINE_LAUNCH=(setarch "$(uname -m)" -R)
 fi
 
 # How many times a session, or the template prefix's boot, is set up before the test gives up:
-# Wine loses a process of a session start rarely, and never twice in a row in any run seen.
+# a start that loses a process is rare, and one start does not make the next more likely to.
 SESSION_TRIES=5
 
 WINE_LIMIT_SECONDS=600
