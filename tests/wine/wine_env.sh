@@ -433,8 +433,10 @@ declare -A WINE_PIDS=()
 WineStart() {
     local name="$1" exe="$2"
     shift 2
-    rm -f "$TEST_DIR/$name.status"
-    rm -f "$TEST_DIR/$name.restarts"
+    # What an earlier program of that name left must not pass for this one's before it runs (the
+    # keeper started again would be taken for holding the desktop at once).
+    rm -f "$TEST_DIR/$name.status" "$TEST_DIR/$name.restarts" "$TEST_DIR/$name.out" \
+        "$TEST_DIR/$name.err"
     {
         local status
         while :; do
