@@ -51,32 +51,20 @@ bool DesktopHasManager(HWND desktopWindow) {
     return manager != 0 && manager != GetCurrentProcessId();
 }
 
-bool StartsWithSession(SC_HANDLE manager, const char* name) {
-    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_CONFIG);
-    if (service == nullptr) {
-        return false;
-    }
+bool StartsWithSession(SC_HANDLE service) {
     alignas(QUERY_SERVICE_CONFIGA) static BYTE config[SERVICE_CONFIG_BYTES];
     DWORD needed = 0;
-    const bool starts =
-        QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(config),
-                            sizeof config, &needed) &&
-        reinterpret_cast<QUERY_SERVICE_CONFIGA*>(config)->dwStartType <= SERVICE_AUTO_START;
-    CloseServiceHandle(service);
-    return starts;
+    return QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(config),
+                               sizeof config, &needed) &&
+           reinterpret_cast<QUERY_SERVICE_CONFIGA*>(config)->dwStartType <= SERVICE_AUTO_START;
 }
 
 // A service on its way up is looked at again until it is up or has given up.
-SERVICE_STATUS SettledStatus(SC_HANDLE manager, const char* name) {
+SERVICE_STATUS SettledStatus(SC_HANDLE service) {
     SERVICE_STATUS status = {};
-    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS);
-    if (service == nullptr) {
-        return status;
-    }
     while (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_START_PENDING) {
         Sleep(PENDING_LOOK_MS);
     }
-    CloseServiceHandle(service);
     return status;
 }
 
@@ -101,11 +89,15 @@ bool SessionServicesRun() {
         reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(listing);
     for (DWORD i = 0; run && i < count; ++i) {
         const char* name = services[i].lpServiceName;
-        if (!StartsWithSession(manager, name)) {
+        SC_HANDLE service =
+            OpenServiceA(manager, name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
+        if (service == nullptr) {
             continue;
         }
-        const SERVICE_STATUS status = SettledStatus(manager, name);
-        if (status.dwCurrentState != SERVICE_RUNNING) {
+        const bool starts = StartsWithSession(service);
+        const SERVICE_STATUS status = starts ? SettledStatus(service) : SERVICE_STATUS{};
+        CloseServiceHandle(service);
+        if (starts && status.dwCurrentState != SERVICE_RUNNING) {
             std::fprintf(stderr,
                          "desktop_keeper: the service %s, which starts with the session, is not "
                          "running (state %lu, exit code %lu): Wine could not start it\n",

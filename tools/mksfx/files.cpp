@@ -203,11 +203,6 @@ std::string LinkText(const std::string& path) {
     return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A chain of links whose end is missing: the message names the link that points at nothing,
 // reached from `path` as a relative link is, and what it points at.
 bool RefuseDanglingLink(const std::string& path, std::string& error) {
@@ -266,6 +261,11 @@ bool FindTarget(const std::string& path, OutputTarget& target, std::string& erro
         error = path + ": the file this link leads to has no path to write beside";
     }
     return same;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string TemporaryBeside(const std::string& target) {

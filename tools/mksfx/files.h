@@ -51,6 +51,9 @@ struct OutputTarget {
 };
 bool FindTarget(const std::string& path, OutputTarget& target, std::string& error);
 
+// The folder part of `path` with its final slash ("a/" of "a/b"); empty for a name alone.
+std::string FolderOf(const std::string& path);
+
 // The name pattern (for MakeTemporary) of a temporary that goes beside `target`: in its folder, so
 // that the rename that puts it in place stays on one file system, and short, so that a target
 // name as long as the file system takes still leaves room for it. mkstemp and mkdtemp make a name

@@ -88,12 +88,6 @@ void NoteArchive(const ZipArchive& archive, MksfxOptions& o) {
     }
 }
 
-// The folder that holds `path`, to stat: "." for a name alone.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 // OUTPUT in DIR itself (which can only be empty here) would be in the folder that the set takes
 // the place of. OUTPUT that is DIR (both new: an existing DIR is a folder, which BeginOutput
 // refuses) would be renamed over the set just moved there, and fail only once all is written.
@@ -102,14 +96,15 @@ bool CheckOutputBesideSet(const MksfxOptions& o, const OutputFile& program,
     if (program.target.empty()) {
         return true;
     }
-    const std::string folder = FolderOf(program.target);
+    // "." after the folder part names the folder to stat, "." itself for a name alone.
+    const std::string folder = FolderOf(program.target) + ".";
     if (SameFile(folder, written.folder)) {
         error = o.output + ": is in DIR " + o.spanFolder +
                 ", which the set fills; choose OUTPUT outside it";
         return false;
     }
     if (BaseName(program.target) == BaseName(written.folder) &&
-        SameFile(folder, FolderOf(written.folder))) {
+        SameFile(folder, FolderOf(written.folder) + ".")) {
         error = o.output + ": is DIR " + o.spanFolder +
                 " itself, where the set goes; choose another OUTPUT";
         return false;
