@@ -12,10 +12,15 @@
 #   code ran) is started again, by WineStart, WineRun, Drive and each look of WaitForOneOfOrEnd
 #   alike: a stand-in for wine64 fails the first start of each so, as Wine 8 without its preloader
 #   now and again does.
+#   A program that ends with its session, Wine's words on its standard error and status 1, is not
+#   started again.
 # - a session that Wine set up without a process it starts itself is ended and set up again: a
 #   stand-in for wine64 keeps Wine from starting the desktop's manager (explorer.exe), then a
-#   service (plugplay.exe), at the first start of the desktop keeper in a session; the session
-#   started again shows a box, and the log says what was missing. A template prefix whose boot
+#   service (plugplay.exe), at the first start of the desktop keeper in a session; it puts Wine's
+#   words on the keeper's standard error while the keeper holds, and ends not 0 once the session
+#   is ended; it does both (no manager, with the words); Wine could not set up the keeper itself.
+#   Each time the session is set up again once, nothing of the first session is left, the session
+#   started again shows a box, and the log says what was wrong. A template prefix whose boot
 #   lost a process (Wine's words on the boot's standard error, from a stand-in) boots again.
 # - the session's desktop stays when one of its manager's threads ends while a program waits
 #   behind its box and no driver runs: Wine 8 would close the desktop a second later and the next
@@ -164,40 +169,106 @@ Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
 WineWait oneof
 [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
 
-# At the first start of the desktop keeper after its mark file is removed, keeps Wine from starting
-# the program that LOST_PROGRAM names for the session (every process of the session's start gets
-# the keeper's environment), as Wine loses one that it cannot set up; then is wine64.
+echo "== a program that ends with its session is not started again"
+# Wine's words for a process that a program started reach the program's standard error; its Wine
+# then ends with status 1 when the session is ended, as a program that Wine could not set up does.
+ENDED_WINE="$TEST_DIR/wine-ended-with-words"
+cat >"$ENDED_WINE" <<EOF
+#!/usr/bin/env bash
+echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+"$REAL_WINE" "\$@"
+exit 1
+EOF
+chmod +x "$ENDED_WINE"
+WINE="$ENDED_WINE" WineStart ended "$BIN_DIR/wine_smoke.exe" ask
+Drive wait "$APP_CAPTION" >/dev/null || Fail "no question box"
+EndWineServer
+StartSession
+WineWait ended
+[ ! -e "$TEST_DIR/ended.restarts" ] || Fail "the program was started again after its session ended"
+[ -z "$(SessionPids wine_smoke.exe)" ] || Fail "a wine_smoke of the ended session still runs"
+
+# At the first start of the desktop keeper after its mark file is removed, spoils the session as
+# KEEPER_FAULT says, then is wine64:
+#   lose:<program>        keeps Wine from starting that program for the session (every process of
+#                         the session's start gets the keeper's environment), as Wine loses one
+#                         that it cannot set up;
+#   words                 Wine's words for a process it could not set up on the keeper's standard
+#                         error, which every process of the session's start inherits, while the
+#                         keeper itself runs and holds; the keeper's Wine then ends with 137 when
+#                         its session is ended, as when the server kills it;
+#   lose-with-words:<p>   both: the keeper finds no manager, with the words on its standard error;
+#   own                   Wine could not set up the keeper's own process: the words, status 1.
 LOSING_WINE="$TEST_DIR/wine-losing-once"
 cat >"$LOSING_WINE" <<EOF
 #!/usr/bin/env bash
-if [ ! -e "$TEST_DIR/lost-once" ] && [[ "\$1" == */desktop_keeper.exe ]]; then
-    touch "$TEST_DIR/lost-once"
-    export WINEDLLOVERRIDES="\$WINEDLLOVERRIDES;\$LOST_PROGRAM=d"
+if [ -e "$TEST_DIR/lost-once" ] || [[ "\$1" != */desktop_keeper.exe ]]; then
+    exec "$REAL_WINE" "\$@"
 fi
+touch "$TEST_DIR/lost-once"
+words="0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
+case "\$KEEPER_FAULT" in
+lose:*) export WINEDLLOVERRIDES="\$WINEDLLOVERRIDES;\${KEEPER_FAULT#lose:}=d" ;;
+lose-with-words:*)
+    export WINEDLLOVERRIDES="\$WINEDLLOVERRIDES;\${KEEPER_FAULT#lose-with-words:}=d"
+    echo "\$words" >&2
+    ;;
+words)
+    echo "\$words" >&2
+    "$REAL_WINE" "\$@"
+    exit 137
+    ;;
+own)
+    echo "\$words" >&2
+    exit 1
+    ;;
+esac
 exec "$REAL_WINE" "\$@"
 EOF
 chmod +x "$LOSING_WINE"
 
-for lost in "explorer.exe:the desktop has no manager" "plugplay.exe:the service PlugPlay"; do
-    export LOST_PROGRAM="${lost%%:*}"
-    echo "== a session whose start lost $LOST_PROGRAM is set up again"
+# The names of the Unix processes of the session's prefix.
+PrefixProcesses() {
+    local pid
+    for pid in $(ps -e -o pid=); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+            continue
+        cat "/proc/$pid/comm" 2>/dev/null
+    done
+    return 0
+}
+
+# fault | what the log names
+while IFS='|' read -r fault named; do
+    export KEEPER_FAULT="$fault"
+    echo "== a session whose start was spoiled ($fault) is set up again"
     rm -f "$TEST_DIR/lost-once"
     WINE="$LOSING_WINE" WineRestartSession >"$TEST_DIR/restart.log"
     sed 's/^/    /' "$TEST_DIR/restart.log"
     [ -e "$TEST_DIR/lost-once" ] || Fail "the stand-in for wine64 was not used"
     grep -q "^Wine could not set up the session (try 1 of $SESSION_TRIES)" "$TEST_DIR/restart.log" &&
-        grep -qF "desktop_keeper: ${lost#*:}" "$TEST_DIR/restart.log" ||
-        Fail "the log does not say that the session lost $LOST_PROGRAM"
+        grep -qF "$named" "$TEST_DIR/restart.log" ||
+        Fail "the log does not say that the session's start was spoiled ($fault)"
     [ "$(grep -c '^Wine could not set up the session' "$TEST_DIR/restart.log")" -eq 1 ] ||
         Fail "the session was set up more than twice"
-    WineStart "after-$LOST_PROGRAM" "$BIN_DIR/wine_smoke.exe" ask
-    WaitForWindowOrEnd "after-$LOST_PROGRAM" "$APP_CAPTION" ||
-        Fail "no box in the session set up again"
+    # Nothing of the first session is left: one server, one keeper.
+    processes="$(PrefixProcesses)"
+    [ "$(grep -c '^wineserver' <<<"$processes")" -eq 1 ] &&
+        [ "$(grep -c '^desktop_keeper' <<<"$processes")" -eq 1 ] ||
+        Fail "not one wineserver and one keeper for the prefix: $(echo $processes)"
+    WineStart "after-$fault" "$BIN_DIR/wine_smoke.exe" ask
+    WaitForWindowOrEnd "after-$fault" "$APP_CAPTION" || Fail "no box in the session set up again"
     Drive press "$APP_CAPTION" 1 || Fail "could not press OK"
-    WineWait "after-$LOST_PROGRAM"
+    WineWait "after-$fault"
     [ "$WAIT_STATUS" -eq 1 ] || Fail "expected exit code 1 after OK, got $WAIT_STATUS"
-done
-unset LOST_PROGRAM
+done <<'FAULTS'
+lose:explorer.exe|desktop_keeper: the desktop has no manager
+lose:plugplay.exe|desktop_keeper: the service PlugPlay
+words|failed to map the shared user data
+lose-with-words:explorer.exe|desktop_keeper: the desktop has no manager
+own|failed to map the shared user data
+FAULTS
+unset KEEPER_FAULT
 
 echo "== a template prefix whose boot lost a process boots again"
 # At the first boot, says what a process of the boot that Wine could not set up says on the

@@ -15,7 +15,9 @@
 #                                             (from $BIN_DIR, which must be set before); a session
 #                                             that Wine set up incomplete starts again
 #   WineStart <name> <exe> [args...]          starts a Windows program in the background; its
-#                                             standard output goes to $TEST_DIR/<name>.out
+#                                             standard output goes to $TEST_DIR/<name>.out; one
+#                                             that Wine could not set up starts again, unless the
+#                                             harness has begun to end its session
 #   WineWait <name>                           waits for its end; sets WAIT_STATUS to its exit code
 #   WaitForWindowOrEnd <name> <caption>       waits for a window with that caption (0) or for
 #                                             the end of program <name> (1), whichever comes first
@@ -230,7 +232,7 @@ EndSession() {
     if [ "$status" -ne 0 ]; then
         TakeScreenshot
         local output
-        for output in "$TEST_DIR"/*.out "$TEST_DIR"/*.err; do
+        for output in "$TEST_DIR"/*.out "$TEST_DIR"/*.err "$TEST_DIR"/*.restarts; do
             if [ -s "$output" ]; then
                 echo "$(basename "$output"):"
                 sed 's/^/    /' "$output"
@@ -238,6 +240,7 @@ EndSession() {
         done
     fi
     if [ -n "${WINEPREFIX:-}" ] && [ -n "${WINESERVER:-}" ]; then
+        MarkSessionEnd
         timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -k </dev/null >/dev/null 2>&1
         timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1
     fi
@@ -299,6 +302,7 @@ StartSession() {
 
 # Ends every process of the session and its wineserver, and waits for the end of each.
 EndWineServer() {
+    MarkSessionEnd
     timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -k </dev/null >/dev/null 2>&1
     timeout -k 5 "$WINE_LIMIT_SECONDS" "$WINESERVER" -w </dev/null >/dev/null 2>&1 ||
         Fail "the session's wineserver did not end within $WINE_LIMIT_SECONDS s"
@@ -313,14 +317,17 @@ EndWineServer() {
 # keeps the session's wineserver, and the services it started, from ending between two programs
 # of the test. Answers 1 when the session is incomplete: the keeper said what is missing, or a
 # process that the session's start started could not be set up (its words went to the keeper's
-# standard error, which it got from the keeper).
+# standard error, which it got from the keeper), or the keeper's own process could not be. The
+# keeper is never started again on its own: its session is, by StartSession.
 HoldDesktop() {
-    WineStart desktop-keeper "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
+    StartProgram once desktop-keeper \
+        "${BIN_DIR:?BIN_DIR must be set before WineBeginSession}/desktop_keeper.exe"
     WaitUntil "desktop keeper on the desktop" KeeperSettled
     if ! grep -q '^desktop_keeper: holding' "$TEST_DIR/desktop-keeper.out"; then
         local status
         status="$(cat "$TEST_DIR/desktop-keeper.status")"
-        [ "$status" -eq 3 ] || Fail "the desktop keeper ended with $status"
+        [ "$status" -eq 3 ] || WineCouldNotStart "$TEST_DIR/desktop-keeper.err" ||
+            Fail "the desktop keeper ended with $status"
         return 1
     fi
     ! WineCouldNotStart "$TEST_DIR/desktop-keeper.err" || return 1
@@ -331,6 +338,7 @@ HoldDesktop() {
 # (wineserver and keeper): for what Wine reads only when its services start, such as the types and
 # labels of drives laid out during the test.
 WineRestartSession() {
+    MarkSessionEnd
     WineRun taskkill /f /im desktop_keeper.exe >/dev/null 2>&1 || Fail "could not end the keeper"
     FirstToEnd "$(ProgramEnd desktop-keeper)" >/dev/null ||
         Fail "the desktop keeper did not end within $WINE_LIMIT_SECONDS s"
@@ -366,9 +374,27 @@ BackstopSeconds() {
     echo $((left > 0 ? left + 15 : 15))
 }
 
-# Wine's words when it could not set up the process whose standard error is in the file.
+# Wine's words when it could not set up a process whose standard error is in the file: the
+# program's own, or one that the program, or the session's start for it, started.
 WineCouldNotStart() {
     grep -q 'failed to map the shared user data' "$1"
+}
+
+# Wine could not set up the program's own process, which ended with status $1 and whose standard
+# error is in the file $2: Wine ends such a process with status 1 before any of its code ran. The
+# words alone do not tell, since a program's children inherit its standard error; a program that
+# ran ends as it does, or by a signal, or as the session's end ends it.
+WineLostAtStart() {
+    [ "$1" -eq 1 ] && WineCouldNotStart "$2"
+}
+
+# The session's ends that the harness has begun: marked before it ends anything, so that a program
+# that ends with the session is never taken for one that Wine could not start.
+MarkSessionEnd() {
+    echo $(($(SessionEnds) + 1)) >"$TEST_DIR/session-ends"
+}
+SessionEnds() {
+    cat "$TEST_DIR/session-ends" 2>/dev/null || echo 0
 }
 
 # Runs a Windows program to its end (at most to the deadline); its standard error is written once
@@ -382,8 +408,7 @@ WineRun() {
         WINEDEBUG="$WINE_TEST_DEBUG" KOLBEX_DEADLINE_MS="$WAIT_DEADLINE_MS" \
             timeout -k 5 "$(BackstopSeconds)" "${WINE_LAUNCH[@]}" "$WINE" "$@" </dev/null \
             2>"$err" || status=$?
-        if [ "$status" -eq 0 ] || ! WineCouldNotStart "$err" ||
-            [ "$(NowMs)" -ge "$WAIT_DEADLINE_MS" ]; then
+        if ! WineLostAtStart "$status" "$err" || [ "$(NowMs)" -ge "$WAIT_DEADLINE_MS" ]; then
             break
         fi
         echo "Wine could not start $1 ($(cat "$err")); starting it again" >&2
@@ -431,19 +456,29 @@ declare -A WINE_PIDS=()
 
 # The program runs under a small wrapper that writes its exit code to <name>.status when it ends.
 WineStart() {
-    local name="$1" exe="$2"
-    shift 2
+    StartProgram again "$@"
+}
+
+# StartProgram again|once <name> <exe> [args...]: WineStart; with "once", a program that Wine could
+# not set up is not started again (its status and Wine's words say so).
+StartProgram() {
+    local how="$1" name="$2" exe="$3" ends
+    shift 3
     # What an earlier program of that name left must not pass for this one's before it runs (the
-    # keeper started again would be taken for holding the desktop at once).
+    # keeper of a session set up again would be taken for holding the desktop at once).
     rm -f "$TEST_DIR/$name.status" "$TEST_DIR/$name.restarts" "$TEST_DIR/$name.out" \
         "$TEST_DIR/$name.err"
+    ends="$(SessionEnds)"
     {
         local status
         while :; do
             status=0
             WINEDEBUG="$WINE_TEST_DEBUG" "${WINE_LAUNCH[@]}" "$WINE" "$exe" "$@" </dev/null \
                 >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" || status=$?
-            if [ "$status" -eq 0 ] || ! WineCouldNotStart "$TEST_DIR/$name.err"; then
+            # Never into a session that the harness has begun to end: the program would start a
+            # new one that nothing ends.
+            if [ "$how" = once ] || ! WineLostAtStart "$status" "$TEST_DIR/$name.err" ||
+                [ "$(SessionEnds)" != "$ends" ]; then
                 break
             fi
             cat "$TEST_DIR/$name.err" >>"$TEST_DIR/$name.restarts"
