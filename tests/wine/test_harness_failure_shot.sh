@@ -66,9 +66,8 @@ WineWait box
 # The Unix processes of this session with that name (Wine names a process after its program).
 SessionPids() {
     local pid
-    for pid in $(pgrep -x "$1"); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
-            echo "$pid"
+    for pid in $(PrefixPids); do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && echo "$pid"
     done
     return 0
 }
@@ -111,6 +110,9 @@ for how in taskkill sigkill; do
     WineWait "$how"
 done
 
+# What Wine says of a process that it could not set up, on the standard error of that process.
+LOST_WORDS="0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
+
 # Fails the first start after its mark file is removed, as Wine does when it cannot set up the
 # process, then is wine64.
 REAL_WINE="$WINE"
@@ -119,7 +121,7 @@ cat >"$STAND_IN" <<EOF
 #!/usr/bin/env bash
 if [ ! -e "$TEST_DIR/failed-once" ]; then
     touch "$TEST_DIR/failed-once"
-    echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+    echo "$LOST_WORDS" >&2
     exit 1
 fi
 exec "$REAL_WINE" "\$@"
@@ -175,7 +177,7 @@ echo "== a program that ends with its session is not started again"
 ENDED_WINE="$TEST_DIR/wine-ended-with-words"
 cat >"$ENDED_WINE" <<EOF
 #!/usr/bin/env bash
-echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+echo "$LOST_WORDS" >&2
 "$REAL_WINE" "\$@"
 exit 1
 EOF
@@ -206,7 +208,7 @@ if [ -e "$TEST_DIR/lost-once" ] || [[ "\$1" != */desktop_keeper.exe ]]; then
     exec "$REAL_WINE" "\$@"
 fi
 touch "$TEST_DIR/lost-once"
-words="0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
+words="$LOST_WORDS"
 case "\$KEEPER_FAULT" in
 lose:*) export WINEDLLOVERRIDES="\$WINEDLLOVERRIDES;\${KEEPER_FAULT#lose:}=d" ;;
 lose-with-words:*)
@@ -230,9 +232,7 @@ chmod +x "$LOSING_WINE"
 # The names of the Unix processes of the session's prefix.
 PrefixProcesses() {
     local pid
-    for pid in $(ps -e -o pid=); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
-            continue
+    for pid in $(PrefixPids); do
         cat "/proc/$pid/comm" 2>/dev/null
     done
     return 0
@@ -278,7 +278,7 @@ cat >"$BOOT_LOSING_WINE" <<EOF
 #!/usr/bin/env bash
 if [ ! -e "$TEST_DIR/boot-lost-once" ] && [ "\$1" = wineboot ]; then
     touch "$TEST_DIR/boot-lost-once"
-    echo "0140:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+    echo "$LOST_WORDS" >&2
     exit 0
 fi
 exec "$REAL_WINE" "\$@"

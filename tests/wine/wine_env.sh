@@ -201,9 +201,7 @@ DescribeSession() {
     [ -n "${WINEPREFIX:-}" ] || return 0
     echo "the processes of the session's prefix (pid, started, threads, command):"
     local pid
-    for pid in $(ps -e -o pid=); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
-            continue
+    for pid in $(PrefixPids); do
         echo "    $pid $(ps -o lstart= -p "$pid" 2>/dev/null) $(ls "/proc/$pid/task" 2>/dev/null |
             wc -l) $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
     done
@@ -212,6 +210,16 @@ DescribeSession() {
         timeout -k 5 "$SHOT_LIMIT_SECONDS" xwininfo -root -tree -display "$DISPLAY" </dev/null \
             2>&1 | grep -v '(has no name)' | sed 's/^ */    /'
     fi
+}
+
+# The processes whose environment names the session's prefix: Wine's, and the harness's own.
+PrefixPids() {
+    local pid
+    for pid in $(ps -e -o pid=); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+    return 0
 }
 
 # The screen as it was when the test failed: taken once, before the session ends anything.
